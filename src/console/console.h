@@ -1,0 +1,38 @@
+// The console as the tool sees it: an 80 x 24 grid of byte cells with a
+// cursor, the key buffer, and the device beneath.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/key_buffer.h"
+#include "console/terminal.h"
+
+namespace tilekml {
+
+inline constexpr int CONSOLE_COLUMNS = 80;
+inline constexpr int CONSOLE_ROWS = 24;
+
+struct Console {
+  std::array<std::array<std::uint8_t, CONSOLE_COLUMNS>, CONSOLE_ROWS> cells{};
+  int column = 0;
+  int row = 0;
+  // A lead byte whose trail byte has not been written yet.
+  bool leadHeld = false;
+  std::uint8_t heldLead = 0;
+  KeyBuffer keys;
+  Terminal* terminal = nullptr;
+  bool open = false;
+};
+
+// Lead bytes of a two-byte character of code page 932.
+inline bool isLeadByte(std::uint8_t byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Clears the grid, puts the cursor at the top left and attaches the device.
+void openConsole(Console& console, Terminal& terminal);
+void closeConsole(Console& console);
+
+}  // namespace tilekml

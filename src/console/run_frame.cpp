@@ -1,0 +1,83 @@
+#include "console/run_frame.h"
+
+#include <new>
+
+#include "errors/error_signal.h"
+#include "errors/fault_report.h"
+
+namespace tilekml {
+
+std::string programNameFrom(std::string_view executable) {
+  std::size_t slash = executable.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? executable : executable.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const Program& program) {
+  rt.run.programName = programNameFrom(executable);
+  rt.run.pollCountdown = 0;
+  rt.run.interruptEnabled = true;
+  openConsole(rt.console, terminal);
+  installFaultReport(&rt.run, &rt.store, &terminal);
+  rt.arith = ArithmeticState{};
+  try {
+    try {
+      program(rt);
+      // A program that runs off its end ends as after END.
+      endRun(rt, EXIT_AFTER_END);
+    } catch (const ErrorSignal& signal) {
+      raiseError(rt, signal.code, signal.location);
+      finishRun(rt);
+    } catch (const std::bad_alloc&) {
+      raiseError(rt, ERR_OUT_OF_MEMORY, LOC_NONE);
+      finishRun(rt);
+    }
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+  return rt.run.exitStatus;
+}
+
+void registerModule(Runtime& rt, std::string_view moduleName) {
+  rt.run.moduleName = std::string(moduleName);
+}
+
+void statementService(Runtime& rt) {
+  RunState& run = rt.run;
+  if (run.pollCountdown == 0) {
+    run.pollCountdown = POLL_RELOAD;
+    if (!pollConsole(rt)) finishRun(rt);
+  } else {
+    --run.pollCountdown;
+  }
+  if (run.interruptEnabled && run.interruptPending.exchange(false)) interruptRun(rt);
+}
+
+void recordLine(Runtime& rt, std::uint16_t line) { rt.run.line = line; }
+
+bool pollConsole(Runtime& rt) {
+  Console& console = rt.console;
+  return console.terminal != nullptr && console.terminal->poll(console.keys);
+}
+
+void endRun(Runtime& rt, int status) {
+  rt.errors.terminating = true;
+  rt.run.exitStatus = status;
+  finishRun(rt);
+}
+
+void finishRun(Runtime& rt) {
+  closeConsole(rt.console);
+  rt.errors.inProgress = true;
+  try {
+    closeAllChannels(rt.channels);
+  } catch (const ErrorSignal&) {
+    // A failure while the run ends raises nothing.
+  }
+  removeFaultReport();
+  throw RunEnded{rt.run.exitStatus};
+}
+
+}  // namespace tilekml

@@ -1,0 +1,48 @@
+// The run frame: the start of the run, the service before every statement
+// and the one way every run ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "console/runtime.h"
+
+namespace tilekml {
+
+// Thrown by finishRun; only the run frame catches it.
+struct RunEnded {
+  int status;
+};
+
+using Program = std::function<void(Runtime&)>;
+
+// The executable's file name without directory and without its last
+// extension: "/x/A.B.EXE" gives "A.B".
+std::string programNameFrom(std::string_view executable);
+
+// Prepares the run on `terminal`, runs `program` and returns the exit
+// status once the run has ended.
+int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const Program& program);
+
+// Registers the program's module record; its first act.
+void registerModule(Runtime& rt, std::string_view moduleName);
+
+// The two steps before every statement: the service, then the line number.
+void statementService(Runtime& rt);
+void recordLine(Runtime& rt, std::uint16_t line);
+inline void beginStatement(Runtime& rt, std::uint16_t line) {
+  statementService(rt);
+  recordLine(rt, line);
+}
+
+// Takes in pending console events; false once the console has been closed.
+bool pollConsole(Runtime& rt);
+
+// The END statement.
+[[noreturn]] void endRun(Runtime& rt, int status);
+
+// The end of every run: console closed, channels closed, process status.
+[[noreturn]] void finishRun(Runtime& rt);
+
+}  // namespace tilekml

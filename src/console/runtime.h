@@ -1,0 +1,22 @@
+// The run-wide states, owned in one place for the whole run.
+#pragma once
+
+#include "console/console.h"
+#include "console/run_state.h"
+#include "errors/runtime_error.h"
+#include "errors/value_store.h"
+#include "files/channel_table.h"
+#include "numeric/extended.h"
+
+namespace tilekml {
+
+struct Runtime {
+  RunState run;
+  Console console;
+  ChannelTable channels;
+  ErrorState errors;
+  ArithmeticState arith;
+  StoreRoots store;
+};
+
+}  // namespace tilekml

@@ -1,0 +1,50 @@
+// The console device under the tool: where code page 932 bytes go out and
+// key codes come in. The real terminal and piped standard input live in
+// terminal.cpp; tests use a fake.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string_view>
+
+#include "console/key_buffer.h"
+
+namespace tilekml {
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Writes code page 932 bytes, converted to the device's encoding. A lead
+  // byte that ends one call and its trail byte that starts the next still
+  // form one character.
+  virtual void write(std::string_view bytes) = 0;
+
+  // The audible signal for a refused key.
+  virtual void beep() = 0;
+
+  // Takes in every pending console event without waiting: key codes go into
+  // the buffer (a full buffer drops the key with a beep). Returns false once
+  // the console has been closed.
+  virtual bool poll(KeyBuffer& keys) = 0;
+
+  // Waits until at least one key code is in the buffer. Returns false when
+  // the console is closed meanwhile.
+  virtual bool waitForKey(KeyBuffer& keys) = 0;
+
+  // True for a real terminal, where the line editor echoes every change as
+  // it happens; false for piped input, where the accepted line is echoed
+  // once, so the transcript reads as if it had been typed.
+  virtual bool interactive() const = 0;
+
+  // Puts the device back as it was found. Safe to call more than once.
+  virtual void restore() = 0;
+};
+
+// The console of the process: standard input and output. `interruptPending`
+// is set (only set) by the interrupt key. Returns null with `error` filled
+// when the console cannot be set up.
+std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending,
+                                              std::string& error);
+
+}  // namespace tilekml

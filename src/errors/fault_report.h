@@ -1,0 +1,16 @@
+// The report of an unexpected processor fault (a fatal signal).
+#pragma once
+
+#include "console/run_state.h"
+#include "console/terminal.h"
+#include "errors/value_store.h"
+
+namespace tilekml {
+
+// Installs the handler for SIGSEGV, SIGBUS, SIGILL and SIGFPE on an
+// alternate signal stack. The pointers must stay valid until
+// removeFaultReport.
+void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* terminal);
+void removeFaultReport();
+
+}  // namespace tilekml

@@ -1,0 +1,100 @@
+#include "errors/runtime_error.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "console/console_output.h"
+#include "console/run_frame.h"
+#include "errors/error_log.h"
+#include "errors/message_catalogue.h"
+
+namespace tilekml {
+namespace {
+
+// "行]:エラー["
+constexpr std::string_view LINE_AND_ERROR = "\x8d\x73\x5d\x3a\x83\x47\x83\x89\x81\x5b\x5b";
+// "\r\n任意のキーを押してください"
+constexpr std::string_view KEY_PROMPT =
+    "\r\n\x94\x43\x88\xd3\x82\xcc\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad"
+    "\x82\xbe\x82\xb3\x82\xa2";
+// "\r\n中断しました"
+constexpr std::string_view INTERRUPTED = "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+// "行]"
+constexpr std::string_view LINE_CLOSE = "\x8d\x73\x5d";
+
+// The console's buffer size for a catalogue message.
+constexpr std::size_t MESSAGE_BUFFER_SIZE = 260;
+
+// "\r\n%s [%u行]:エラー[%d]"
+std::string reportText(const RuntimeError& error) {
+  std::string text = "\r\n" + error.module + " [" + std::to_string(error.line);
+  text += LINE_AND_ERROR;
+  text += std::to_string(error.code) + "]";
+  return text;
+}
+
+// "%s %s[%u行] %s"
+std::string interruptionText(const Runtime& rt) {
+  std::string text(INTERRUPTED);
+  text += " " + rt.run.moduleName + "[" + std::to_string(rt.run.line);
+  text += LINE_CLOSE;
+  text += " ";
+  text += KEY_PROMPT;
+  return text;
+}
+
+void reportError(Runtime& rt, const RuntimeError& error) {
+  std::string text = reportText(error);
+  writeErrorRecord(rt.store, error.module, error.line, error.code, error.location);
+  char message[MESSAGE_BUFFER_SIZE] = {};
+  bool haveMessage = lookupMessage(rt.store, error.code, message, sizeof message);
+  if (rt.console.open) {
+    writeConsole(rt.console, text);
+    if (haveMessage) writeConsole(rt.console, "\r\n" + std::string(message));
+    awaitKey(rt, KEY_PROMPT);
+    return;
+  }
+  // No console to show the report: it goes to standard error instead.
+  if (haveMessage) text += "\n" + std::string(message);
+  text += "\n";
+  ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+}  // namespace
+
+void raiseError(Runtime& rt, ErrorCode code, LocationCode location) {
+  rt.arith = ArithmeticState{};
+  rt.errors.last.location = location;
+  if (rt.errors.inProgress || code == ERR_NONE) return;
+  rt.errors.last.code = code;
+  rt.errors.last.line = rt.run.line;
+  rt.errors.last.module = rt.run.moduleName;
+  rt.errors.inProgress = true;
+  if (code == ERR_INTERRUPTED) interruptRun(rt);
+  reportError(rt, rt.errors.last);
+  rt.errors.terminating = true;
+  finishRun(rt);
+}
+
+void awaitKey(Runtime& rt, std::string_view prompt) {
+  Console& console = rt.console;
+  writeConsole(console, prompt);
+  // Keys typed before the prompt do not count: take them in, then drop them.
+  if (console.terminal != nullptr && !console.terminal->poll(console.keys)) finishRun(rt);
+  console.keys.clear();
+  while (console.keys.empty()) {
+    if (console.terminal == nullptr || !console.terminal->waitForKey(console.keys)) finishRun(rt);
+  }
+  console.keys.clear();
+  writeConsole(console, "\r\n");
+}
+
+void interruptRun(Runtime& rt) {
+  awaitKey(rt, interruptionText(rt));
+  rt.errors.terminating = true;
+  finishRun(rt);
+}
+
+}  // namespace tilekml

@@ -1,0 +1,39 @@
+// Runtime errors: the raise, the report, the key wait and the interruption.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "errors/error_codes.h"
+#include "errors/location_codes.h"
+
+namespace tilekml {
+
+struct Runtime;
+
+struct RuntimeError {
+  ErrorCode code = ERR_NONE;
+  LocationCode location = LOC_NONE;
+  std::uint16_t line = 0;
+  std::string module;
+};
+
+struct ErrorState {
+  RuntimeError last;
+  bool inProgress = false;   // set by the first accepted raise; later raises do nothing
+  bool terminating = false;  // set just before the run ends
+};
+
+// Raises an error. Returns only when it does nothing (code 0, or an error
+// already in progress); otherwise the run ends inside it.
+void raiseError(Runtime& rt, ErrorCode code, LocationCode location);
+
+// Writes `prompt`, waits for one new key and consumes it. Ends the run when
+// the console is closed meanwhile.
+void awaitKey(Runtime& rt, std::string_view prompt);
+
+// The interruption: its text with the current line, a key, the end.
+[[noreturn]] void interruptRun(Runtime& rt);
+
+}  // namespace tilekml

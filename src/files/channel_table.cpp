@@ -1,0 +1,7 @@
+#include "files/channel_table.h"
+
+namespace tilekml {
+
+void closeAllChannels(ChannelTable&) {}
+
+}  // namespace tilekml

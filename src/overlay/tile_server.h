@@ -1,0 +1,23 @@
+// The tile server setting: scheme and host of the server whose tile images
+// the document points at.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tilekml {
+
+inline constexpr std::string_view TILE_SERVER_VARIABLE = "TILEKML_TILE_SERVER";
+inline constexpr std::string_view DEFAULT_TILE_SERVER = "https://cyberjapandata.gsi.go.jp";
+inline constexpr std::string_view TILE_PATH = "/data/15nti/new/";
+
+// The address is written into XML unescaped, so only "http://" or
+// "https://", host name characters and an optional ":port" pass.
+bool isValidTileServer(std::string_view address);
+
+// `tileServerBase` from the environment: the server followed by the tile
+// path. Empty with `error` filled when the setting is not a valid address.
+std::optional<std::string> tileServerBaseFromEnvironment(std::string& error);
+
+}  // namespace tilekml
