@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/input_state.h"
 #include "console/key_buffer.h"
 #include "console/terminal.h"
 
@@ -22,6 +23,7 @@ struct Console {
   bool leadHeld = false;
   std::uint8_t heldLead = 0;
   KeyBuffer keys;
+  InputState input;
   Terminal* terminal = nullptr;
   bool open = false;
 };

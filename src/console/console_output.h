@@ -5,11 +5,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/separator.h"
 #include "numeric/extended.h"
 
 namespace tilekml {
-
-enum class Separator { NewLine = 0, Zone = 1, Adjoin = 2 };
 
 inline constexpr int PRINT_WIDTH = 80;
 inline constexpr int ZONE_WIDTH = 14;

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with Clang (with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a bounded time on its seed
+# corpus in fuzz/corpus/NAME. FUZZ_SECONDS sets the time per target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTILEKML_FUZZ=ON -DTILEKML_TESTS=OFF -DTILEKML_SANITIZE=ON >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+for source in fuzz/fuzz_*.cpp; do
+  [ -e "$source" ] || continue
+  name=$(basename "$source" .cpp)
+  work=$(mktemp -d)
+  cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  echo "fuzzing $name for ${seconds}s"
+  (cd "$work" && "$OLDPWD/build-fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 \
+     -error_exitcode=77 . >"$work.log" 2>&1) || { tail -50 "$work.log"; exit 1; }
+  tail -1 "$work.log"
+  rm -rf "$work" "$work.log"
+done
