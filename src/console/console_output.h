@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/separator.h"
+#include "errors/error_signal.h"
 #include "numeric/extended.h"
 
 namespace tilekml {

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/run_frame.h"
+#include "errors/error_signal.h"
+#include "support/fake_terminal.h"
+
+namespace tilekml {
+namespace {
+
+// "\r\n任意のキーを押してください"
+const std::string KEY_PROMPT =
+    "\r\n\x94\x43\x88\xd3\x82\xcc\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad"
+    "\x82\xbe\x82\xb3\x82\xa2";
+
+class RunFrame : public ::testing::Test {
+ protected:
+  int run(const Program& program) {
+    rt.store = StoreRoots{};  // no store: nothing may touch the real home
+    return startRun(rt, terminal, "/somewhere/TILEKML.EXE", program);
+  }
+
+  testing::FakeTerminal terminal;
+  Runtime rt;
+};
+
+TEST_F(RunFrame, PollsBeforeStatementOneThenEveryEleventh) {
+  std::vector<int> polledBefore;
+  run([&](Runtime& r) {
+    registerModule(r, "TILEKML");
+    for (int statement = 1; statement <= 40; ++statement) {
+      int before = terminal.polls;
+      beginStatement(r, 100);
+      if (terminal.polls != before) polledBefore.push_back(statement);
+    }
+    endRun(r, EXIT_AFTER_END);
+  });
+  EXPECT_EQ(polledBefore, (std::vector<int>{1, 12, 23, 34}));
+}
+
+TEST_F(RunFrame, EndGivesStatusZeroAndClosesTheConsole) {
+  int status = run([](Runtime& r) { endRun(r, EXIT_AFTER_END); });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(rt.console.open);
+  EXPECT_EQ(terminal.restores, 1);
+  EXPECT_EQ(rt.run.programName, "TILEKML");
+}
+
+TEST_F(RunFrame, ConsoleClosedWhileStatementsRunEndsQuietlyAsAFailure) {
+  terminal.closed = true;
+  bool reachedStatement = false;
+  int status = run([&](Runtime& r) {
+    beginStatement(r, 3);
+    reachedStatement = true;
+  });
+  EXPECT_FALSE(reachedStatement);
+  EXPECT_EQ(status, EXIT_AFTER_FAILURE);
+  EXPECT_EQ(terminal.output, "");
+}
+
+TEST_F(RunFrame, RuntimeErrorShowsTheReportWaitsForAKeyAndFails) {
+  terminal.keys = {'k'};
+  int status = run([](Runtime& r) {
+    registerModule(r, "TILEKML");
+    beginStatement(r, 227);
+    signalError(ERR_FILE_EXISTS, LOC_OPEN_FILE);
+  });
+  // "\r\nTILEKML [227行]:エラー[64]", the key prompt, then a line end.
+  EXPECT_EQ(terminal.output, "\r\nTILEKML [227\x8d\x73\x5d\x3a\x83\x47\x83\x89\x81\x5b\x5b" "64]" +
+                                 KEY_PROMPT + "\r\n");
+  EXPECT_EQ(status, EXIT_AFTER_FAILURE);
+  EXPECT_EQ(rt.errors.last.code, ERR_FILE_EXISTS);
+  EXPECT_EQ(rt.errors.last.location, LOC_OPEN_FILE);
+  EXPECT_EQ(rt.errors.last.line, 227);
+  EXPECT_TRUE(rt.errors.terminating);
+}
+
+TEST_F(RunFrame, KeyTypedBeforeTheKeyPromptDoesNotEndTheWait) {
+  // The first key is already waiting when the report starts; only the
+  // second one, typed after the prompt, ends the wait.
+  int status = run([&](Runtime& r) {
+    registerModule(r, "TILEKML");
+    beginStatement(r, 5);
+    terminal.typedAhead = {'a'};
+    terminal.keys = {'z'};
+    r.console.keys.push('b');
+    signalError(ERR_OVERFLOW, LOC_ROUND_INT16);
+  });
+  EXPECT_EQ(status, EXIT_AFTER_FAILURE);
+  // 'a' and 'b' were dropped with the buffer; the wait took 'z'.
+  EXPECT_TRUE(terminal.keys.empty());
+  EXPECT_TRUE(terminal.output.ends_with(KEY_PROMPT + "\r\n"));
+}
+
+TEST_F(RunFrame, InterruptPendingEndsTheRunAtTheNextStatement) {
+  terminal.keys = {};
+  std::vector<int> ran;
+  int status = run([&](Runtime& r) {
+    registerModule(r, "TILEKML");
+    beginStatement(r, 142);
+    ran.push_back(142);
+    r.run.interruptPending = true;
+    terminal.keys = {'k'};
+    beginStatement(r, 143);
+    ran.push_back(143);
+  });
+  EXPECT_EQ(ran, std::vector<int>{142});
+  // "\r\n中断しました TILEKML[142行] " and the key prompt: the line of the
+  // statement before the service.
+  EXPECT_EQ(terminal.output, "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[142\x8d\x73\x5d " +
+                                 KEY_PROMPT + "\r\n");
+  EXPECT_EQ(status, EXIT_AFTER_FAILURE);
+}
+
+TEST_F(RunFrame, CtrlXCodeRunsTheInterruption) {
+  terminal.keys = {'k'};
+  run([](Runtime& r) {
+    registerModule(r, "TILEKML");
+    beginStatement(r, 18);
+    signalError(ERR_INTERRUPTED, LOC_NONE);
+  });
+  EXPECT_TRUE(terminal.output.starts_with("\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[18"));
+}
+
+TEST_F(RunFrame, RaiseDuringAReportIsIgnored) {
+  rt.errors.inProgress = true;
+  EXPECT_NO_THROW(raiseError(rt, ERR_OVERFLOW, LOC_ROUND_INT16));
+  rt.errors.inProgress = false;
+  EXPECT_NO_THROW(raiseError(rt, ERR_NONE, LOC_NONE));
+}
+
+}  // namespace
+}  // namespace tilekml
