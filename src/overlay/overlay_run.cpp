@@ -1,8 +1,15 @@
 #include "overlay/overlay_run.h"
 
+#include "console/console_output.h"
 #include "console/input_statement.h"
 #include "console/run_frame.h"
 #include "overlay/banner.h"
+#include "overlay/centre_point.h"
+#include "overlay/final_output.h"
+#include "overlay/kml_document.h"
+#include "overlay/tile_table.h"
+#include "overlay/tile_window.h"
+#include "values/string_ops.h"
 
 namespace tilekml {
 namespace {
@@ -12,10 +19,17 @@ constexpr std::string_view LATITUDE_PROMPT = "\x92\x86\x90\x53\x81\x40\x88\xdc\x
 constexpr std::string_view LONGITUDE_PROMPT = "\x92\x86\x90\x53\x81\x40\x8c\x6f\x93\x78\x81\x47";
 constexpr std::string_view FILE_NAME_PROMPT = "FileName ;";
 
-struct Answers {
-  StringValue latitude;
-  StringValue longitude;
+// The state of one run.
+struct OverlayRun {
+  TileTable tiles;
+  std::int16_t tileTotal = 0;  // M
+  StringValue tileServerBase;
+  StringValue configuredServerBase;
+  StringValue latitudeText;
+  StringValue longitudeText;
   StringValue fileName;
+  CentrePoint centre;
+  TileWindow window;
 };
 
 void ask(Runtime& rt, std::uint16_t line, std::string_view prompt, StringValue& answer) {
@@ -24,22 +38,54 @@ void ask(Runtime& rt, std::uint16_t line, std::string_view prompt, StringValue& 
   inputItems(rt, answer);
 }
 
-void askInputs(Runtime& rt, Answers& answers) {
-  ask(rt, 18, LATITUDE_PROMPT, answers.latitude);
-  ask(rt, 19, LONGITUDE_PROMPT, answers.longitude);
-  ask(rt, 21, FILE_NAME_PROMPT, answers.fileName);
-}
+// A step of the main sequence: a statement of its own line, or a phase
+// (PHASE) that numbers its own statements.
+constexpr std::uint16_t PHASE = 0;
+struct Step {
+  std::uint16_t line;
+  void (*run)(Runtime& rt, OverlayRun& run);
+};
+
+const Step MAIN_SEQUENCE[] = {
+    {3, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.urls, {TILE_SLOTS}); }},
+    {4, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.edges, {TILE_SLOTS, 1}); }},
+    {6, [](Runtime&, OverlayRun& run) { run.tiles.count = 0; }},
+    {6, [](Runtime&, OverlayRun& run) { run.tileTotal = 0; }},
+    {7, [](Runtime&, OverlayRun&) { /* TILE_SIZE_DEG is the program's constant */ }},
+    {8, [](Runtime&, OverlayRun& run) { assignString(run.tileServerBase, run.configuredServerBase); }},
+    {PHASE, [](Runtime& rt, OverlayRun&) { showBanner(rt); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, 18, LATITUDE_PROMPT, run.latitudeText); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, 19, LONGITUDE_PROMPT, run.longitudeText); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, 21, FILE_NAME_PROMPT, run.fileName); }},
+    {PHASE,
+     [](Runtime& rt, OverlayRun& run) {
+       run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText);
+     }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
+    {PHASE,
+     [](Runtime& rt, OverlayRun& run) {
+       enumerateTiles(rt, run.window, run.tileServerBase, run.tiles);
+     }},
+    {172, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.count; }},
+    {173,
+     [](Runtime& rt, OverlayRun&) {
+       selectConsole(rt.console, 0);
+       printString(rt.console, "", Separator::NewLine);
+     }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { writeKmlDocument(rt, run.tiles, run.tileTotal); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { finaliseOutput(rt, run.fileName); }},
+};
 
 }  // namespace
 
 void runOverlayGenerator(Runtime& rt, const std::string& tileServerBase) {
-  (void)tileServerBase;
   registerModule(rt, MODULE_NAME);
-  showBanner(rt);
-  Answers answers;
-  askInputs(rt, answers);
-  beginStatement(rt, 238);
-  endRun(rt, EXIT_AFTER_END);
+  OverlayRun run;
+  run.configuredServerBase = tileServerBase;
+  for (const Step& step : MAIN_SEQUENCE) {
+    if (step.line != PHASE) beginStatement(rt, step.line);
+    step.run(rt, run);
+  }
 }
 
 }  // namespace tilekml

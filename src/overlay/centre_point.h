@@ -1,0 +1,30 @@
+// The centre point: the two typed coordinate texts read as degrees.
+#pragma once
+
+#include <cstdint>
+
+#include "console/runtime.h"
+#include "values/string_value.h"
+
+namespace tilekml {
+
+enum class CentreForm { Decimal, DegMinSec };
+
+struct CentrePoint {
+  double latitude = 0;
+  double longitude = 0;
+};
+
+// DegMinSec when the latitude text holds "_" anywhere; the longitude text
+// is always read in the form the latitude chose. Line 24.
+CentreForm detectCentreForm(Runtime& rt, const StringValue& latitudeText);
+
+// Degrees, minutes and seconds joined by "_", read from the statement at
+// `firstLine` on (25 for the latitude, 33 for the longitude).
+double parseDegMinSec(Runtime& rt, const StringValue& text, std::uint16_t firstLine);
+
+// Both texts in the form the latitude chose (lines 24 to 46).
+CentrePoint readCentrePoint(Runtime& rt, const StringValue& latitudeText,
+                            const StringValue& longitudeText);
+
+}  // namespace tilekml

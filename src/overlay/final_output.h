@@ -1,0 +1,12 @@
+// The final file: the document copied without its end-of-file byte.
+#pragma once
+
+#include "console/runtime.h"
+#include "values/string_value.h"
+
+namespace tilekml {
+
+// Lines 224 to 238; ends the run.
+[[noreturn]] void finaliseOutput(Runtime& rt, const StringValue& fileName);
+
+}  // namespace tilekml
