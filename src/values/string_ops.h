@@ -3,6 +3,7 @@
 // failure is signalled as a runtime error with its own location.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -21,5 +22,14 @@ StringValue stringLeft(const StringValue& s, std::int32_t n);
 StringValue stringRight(const StringValue& s, std::int32_t n);
 std::int32_t stringLength(const StringValue& s);
 StringValue charsFromCodes(std::initializer_list<std::uint32_t> codes);
+
+}  // namespace tilekml
+
+namespace tilekml {
+
+// The length rule of concatenate on its own: signals 15 when the two
+// lengths together exceed MAX_STRING_LENGTH. Taking lengths lets the limit
+// be checked (and tested) without building strings of that size.
+void checkConcatenationLength(std::size_t leftLength, std::size_t rightLength);
 
 }  // namespace tilekml
