@@ -159,6 +159,8 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   }
 
   if (int error = resolveFullPath(fileName, dcb->path)) failOpenSystem(table, error);
+  // An over-long full path is a bad name; no system call failed, so no
+  // platform error is recorded for it.
   if (dcb->path.size() > MAX_FULL_PATH) failOpen(ERR_BAD_FILE_NAME);
 
   if (int error = openFile(dcb->path, rule.access, rule.rule, dcb->handle)) {
