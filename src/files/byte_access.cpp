@@ -44,11 +44,14 @@ bool isWritable(FileKind kind) {
 
 bool isBinary(FileKind kind) { return kind == FileKind::BinaryRead || isWritable(kind); }
 
-// Reads `count` bytes at the position into `target`; a read that would end
-// past the size is code 54 and reads nothing.
+// A read that would end past the size is code 54 and reads nothing.
+void checkReadFits(const Dcb& dcb, std::size_t count, LocationCode site) {
+  if (std::uint64_t{dcb.position} + count > dcb.size) signalError(ERR_READ_PAST_END, site);
+}
+
+// Reads `count` bytes at the position into `target`.
 void readAtPosition(const ChannelTable& table, Dcb& dcb, char* target, std::size_t count,
                     LocationCode site) {
-  if (std::uint64_t{dcb.position} + count > dcb.size) signalError(ERR_READ_PAST_END, site);
   std::size_t got = 0;
   if (int error = readFileAt(dcb.handle, target, count, dcb.position, got)) {
     signalError(systemErrorCode(table, error), site);
@@ -104,12 +107,13 @@ void getBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count,
   if (count != 0) {
     // A counted read fills the variable's own storage, which must be there.
     if (count > variable.size()) signalError(ERR_TYPE_MISMATCH, LOC_GET_COUNTED);
+    checkReadFits(dcb, count, LOC_GET_COUNTED);
     readAtPosition(table, dcb, variable.data(), count, LOC_GET_COUNTED);
     return;
   }
   std::size_t length = variable.size();
   if (length == 0) return;
-  if (std::uint64_t{dcb.position} + length > dcb.size) signalError(ERR_READ_PAST_END, LOC_GET_STRING);
+  checkReadFits(dcb, length, LOC_GET_STRING);
   StringValue bytes;
   try {
     bytes.resize(length);
