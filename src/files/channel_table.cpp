@@ -1,7 +1,44 @@
 #include "files/channel_table.h"
 
+#include "errors/error_log.h"
+#include "errors/error_signal.h"
+#include "errors/platform_errors.h"
+#include "files/file_channels.h"
+
 namespace tilekml {
 
-void closeAllChannels(ChannelTable&) {}
+ErrorCode systemErrorCode(const ChannelTable& table, int platformError) {
+  return table.store != nullptr ? recordSystemError(*table.store, platformError)
+                                : mapPlatformError(platformError);
+}
+
+void closeChannel(ChannelTable& table, std::uint16_t channel) {
+  std::unique_ptr<Dcb> dcb = std::move(table.dcbs[channel]);
+  if (!dcb) return;
+  dcb->readBuffer.reset();
+  if (dcb->kind == FileKind::SequentialOutput || dcb->kind == FileKind::Append) {
+    // Unchecked, and the size and position stay as they were: the file is
+    // going away and a failure here has nowhere left to be reported.
+    writeFileAt(dcb->handle, &END_OF_FILE_BYTE, 1, dcb->position);
+  }
+  // The record buffer and the handle go with the control block.
+}
+
+void closeAllChannels(ChannelTable& table) {
+  for (std::uint16_t channel = FIRST_CHANNEL; channel <= LAST_CHANNEL; ++channel) {
+    closeChannel(table, channel);
+  }
+}
+
+void closeChannels(ChannelTable& table, std::initializer_list<std::uint16_t> channels) {
+  if (channels.size() == 0) {
+    closeAllChannels(table);
+    return;
+  }
+  for (std::uint16_t channel : channels) {
+    if (!isChannelNumber(channel)) signalError(ERR_BAD_CHANNEL, LOC_CLOSE_CHANNEL_RANGE);
+    closeChannel(table, channel);  // a channel that is not open is passed over
+  }
+}
 
 }  // namespace tilekml

@@ -1,14 +1,44 @@
 // The channel table: the files open on channels 1 to 255.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "errors/error_codes.h"
 #include "errors/value_store.h"
+#include "files/dcb.h"
 
 namespace tilekml {
 
+inline constexpr std::uint16_t FIRST_CHANNEL = 1;
+inline constexpr std::uint16_t LAST_CHANNEL = 255;
+
 struct ChannelTable {
+  // Slot n holds the control block of channel n; slot 0 is never used.
+  std::array<std::unique_ptr<Dcb>, LAST_CHANNEL + 1> dcbs;
+  // The channel that print items go to; 0 before any selection.
+  std::uint16_t printChannel = 0;
   // Where failed system calls record their platform error number.
   const StoreRoots* store = nullptr;
 };
+
+inline bool isChannelNumber(std::uint16_t channel) {
+  return channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL;
+}
+
+// The control block open on a channel, or null (also for a bad number).
+inline Dcb* channelDcb(const ChannelTable& table, std::uint16_t channel) {
+  return isChannelNumber(channel) ? table.dcbs[channel].get() : nullptr;
+}
+
+// The error code of a failed system call: recorded as "APIERR" when the
+// table knows its store, and mapped onto the tool's codes.
+ErrorCode systemErrorCode(const ChannelTable& table, int platformError);
+
+// Closes one open channel: sequential output and append files get their
+// end-of-file byte at the current position first.
+void closeChannel(ChannelTable& table, std::uint16_t channel);
 
 // Closes channels 1 to 255 in increasing order; sequential output files get
 // their end-of-file byte.

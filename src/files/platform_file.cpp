@@ -1,0 +1,150 @@
+#include "files/platform_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace tilekml {
+namespace {
+
+constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // the umask takes its share
+
+int openFlags(FileAccess access, OpenRule rule) {
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  switch (rule) {
+    case OpenRule::MustExist: break;
+    // O_EXCL also refuses a symbolic link at the name, dangling or not.
+    case OpenRule::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    case OpenRule::OpenOrCreate: flags |= O_CREAT; break;
+  }
+  return flags;
+}
+
+void fillStatus(const struct stat& st, FileStatus& out) {
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.inode = static_cast<std::uint64_t>(st.st_ino);
+  out.isDirectory = S_ISDIR(st.st_mode);
+  out.isRegular = S_ISREG(st.st_mode);
+}
+
+bool isDotComponent(std::string_view base) { return base.empty() || base == "." || base == ".."; }
+
+int canonicalPath(const std::string& path, std::string& out) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return errno;
+  out = resolved.get();
+  return 0;
+}
+
+}  // namespace
+
+PlatformHandle& PlatformHandle::operator=(PlatformHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+PlatformHandle::~PlatformHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int openFile(const std::string& path, FileAccess access, OpenRule rule, PlatformHandle& out) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), openFlags(access, rule), NEW_FILE_PERMISSIONS);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  out = PlatformHandle(fd);
+  return 0;
+}
+
+int queryFileStatus(const PlatformHandle& file, FileStatus& out) {
+  struct stat st;
+  if (::fstat(file.fd(), &st) != 0) return errno;
+  fillStatus(st, out);
+  return 0;
+}
+
+int queryPathStatus(const std::string& path, FileStatus& out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  fillStatus(st, out);
+  return 0;
+}
+
+int truncateFile(const PlatformHandle& file) {
+  int result;
+  do {
+    result = ::ftruncate(file.fd(), 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std::uint64_t offset,
+               std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(file.fd(), buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;  // the end of the file
+    done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count,
+                std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t put = ::pwrite(file.fd(), buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A write that takes nothing would loop for ever; no room is what it means.
+    if (put == 0) return ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int removeFile(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
+
+int resolveFullPath(std::string_view name, std::string& out) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return ENOENT;
+  std::size_t slash = name.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  // A name that ends in a directory reference is resolved whole; it names a
+  // directory, which the callers refuse.
+  if (isDotComponent(base)) return canonicalPath(std::string(name), out);
+  std::string directory;
+  if (slash == std::string_view::npos) {
+    directory = ".";
+  } else if (slash == 0) {
+    directory = "/";
+  } else {
+    directory = std::string(name.substr(0, slash));
+  }
+  int error = canonicalPath(directory, out);
+  if (error != 0) return error;
+  if (out.back() != '/') out += '/';
+  out += base;
+  return 0;
+}
+
+}  // namespace tilekml

@@ -1,0 +1,121 @@
+// Print statements to a file channel: the column kept across statements,
+// the separators, and one unbuffered write per item.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "errors/error_signal.h"
+#include "files/file_channels.h"
+#include "numeric/number_text.h"
+
+namespace tilekml {
+namespace {
+
+constexpr std::uint16_t FILE_ZONE_WIDTH = 14;
+constexpr std::uint16_t FILE_TAB_STOP = 8;
+constexpr std::size_t MAX_SEPARATOR_BYTES = FILE_ZONE_WIDTH;
+
+// Where a print item fails: reading the control block, or writing.
+struct PrintSites {
+  LocationCode layout;
+  LocationCode write;
+};
+
+constexpr PrintSites STRING_SITES = {LOC_PRINT_STRING_LAYOUT, LOC_PRINT_STRING_WRITE};
+constexpr PrintSites VARIABLE_SITES = {LOC_PRINT_VARIABLE_LAYOUT, LOC_PRINT_VARIABLE_WRITE};
+constexpr PrintSites EXPRESSION_SITES = {LOC_PRINT_EXPRESSION_LAYOUT, LOC_PRINT_EXPRESSION_WRITE};
+
+// The column after the item's bytes, as a 16-bit count that wraps.
+std::uint16_t columnAfter(std::uint16_t column, std::string_view item) {
+  if (item == "\f") return 0;  // a lone form feed starts a new page
+  for (char c : item) {
+    switch (c) {
+      case '\t':
+        column = static_cast<std::uint16_t>((column & ~(FILE_TAB_STOP - 1)) + FILE_TAB_STOP);
+        break;
+      case '\r': column = 0; break;
+      case '\n': break;
+      default: ++column; break;
+    }
+  }
+  return column;
+}
+
+bool isPrintable(FileKind kind) {
+  return kind == FileKind::SequentialOutput || kind == FileKind::Append ||
+         kind == FileKind::BinaryWrite || kind == FileKind::BinaryReadWrite;
+}
+
+// `text` holds the item; the separator's bytes are added to it so that the
+// whole item goes out in one write.
+void printToFile(ChannelTable& table, std::string& text, Separator separator, PrintSites sites) {
+  Dcb* dcb = channelDcb(table, table.printChannel);
+  if (dcb == nullptr) signalError(ERR_INTERNAL, sites.layout);
+
+  std::uint16_t column = columnAfter(dcb->column, text);
+  switch (separator) {
+    case Separator::NewLine:
+      text += "\r\n";
+      column = 0;
+      break;
+    case Separator::Zone: {
+      // 1 to 14 blanks: an item ending on a zone boundary gets a whole zone.
+      auto blanks = static_cast<std::uint16_t>(FILE_ZONE_WIDTH - column % FILE_ZONE_WIDTH);
+      text.append(blanks, ' ');
+      column = static_cast<std::uint16_t>(column + blanks);
+      break;
+    }
+    case Separator::Adjoin:
+      break;
+  }
+  dcb->column = column;
+
+  if (!isPrintable(dcb->kind)) signalError(ERR_BAD_MODE, sites.write);
+  std::uint64_t end = std::uint64_t{dcb->position} + text.size();
+  if (end > std::numeric_limits<std::uint32_t>::max()) {
+    signalError(systemErrorCode(table, EFBIG), sites.write);
+  }
+  if (int error = writeFileAt(dcb->handle, text.data(), text.size(), dcb->position)) {
+    signalError(systemErrorCode(table, error), sites.write);
+  }
+  dcb->position = static_cast<std::uint32_t>(end);
+  dcb->size = std::max(dcb->size, dcb->position);
+}
+
+}  // namespace
+
+void selectPrintChannel(ChannelTable& table, std::uint16_t channel) {
+  if (!isChannelNumber(channel)) signalError(ERR_BAD_CHANNEL, LOC_SELECT_CHANNEL_RANGE);
+  if (!table.dcbs[channel]) signalError(ERR_NOT_OPEN, LOC_SELECT_NOT_OPEN);
+  table.printChannel = channel;
+}
+
+void printItem(ChannelTable& table, std::string_view item, Separator separator) {
+  std::string text;
+  try {
+    text.reserve(item.size() + MAX_SEPARATOR_BYTES);
+  } catch (const std::bad_alloc&) {
+    signalError(ERR_NO_PRINT_MEMORY, LOC_PRINT_STRING_MEMORY);
+  } catch (const std::length_error&) {
+    signalError(ERR_NO_PRINT_MEMORY, LOC_PRINT_STRING_MEMORY);
+  }
+  text.assign(item);
+  printToFile(table, text, separator, STRING_SITES);
+}
+
+void printNumberItem(ChannelTable& table, double value, Separator separator) {
+  std::string text = formatPrintNumber(value);
+  printToFile(table, text, separator, VARIABLE_SITES);
+}
+
+void printNumberItem(ChannelTable& table, Extended value, ArithmeticState& state,
+                     Separator separator) {
+  // A value beyond the double range raises here, before anything is written.
+  std::string text = formatPrintNumber(value, state);
+  printToFile(table, text, separator, EXPRESSION_SITES);
+}
+
+}  // namespace tilekml
