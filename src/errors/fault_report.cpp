@@ -1,9 +1,216 @@
-// Placeholder until the fault report lands.
+// The report of a fatal signal. The handler runs on an alternate stack, so
+// it works after a stack overflow too, and keeps to async-signal-safe calls:
+// no stdio, no malloc, no std::string. It formats by hand into fixed
+// buffers and writes the fault record with open/read/write/fsync/rename.
+// Whatever needs memory (the store paths, the alternate stack) is prepared
+// when the report is installed.
 #include "errors/fault_report.h"
 
-namespace tilekml {
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <signal.h>
+#include <string>
+#include <unistd.h>
 
-void installFaultReport(const RunState*, const StoreRoots*, Terminal*) {}
-void removeFaultReport() {}
+#include "errors/error_log_values.h"
+#include "errors/store_file.h"
+
+namespace tilekml {
+namespace {
+
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr std::size_t FAULT_SIGNAL_COUNT = std::size(FAULT_SIGNALS);
+
+// The handler's frames hold two paths of STORE_PATH_MAX and the alert
+// text; the store file buffers are static.
+constexpr std::size_t ALTERNATE_STACK_SIZE = 64 * 1024;
+constexpr std::size_t MODULE_NAME_MAX = 255;
+constexpr std::uint32_t NO_FAULT_ADDRESS = 0xFFFFFFFF;
+
+// "続行不可能なエラーが発生しました "
+constexpr std::string_view FAULT_TEXT =
+    "\x91\xb1\x8d\x73\x95\x73\x89\xc2\x94\x5c\x82\xc8\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad"
+    "\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
+// "(モジュール名不明)"
+constexpr std::string_view UNKNOWN_MODULE =
+    "\x28\x83\x82\x83\x57\x83\x85\x81\x5b\x83\x8b\x96\xbc\x95\x73\x96\xbe\x29";
+// "行]\r\n"
+constexpr std::string_view LINE_CLOSE = "\x8d\x73\x5d\r\n";
+
+constexpr std::string_view FAULT_VALUE_NAMES[] = {"XMODL", "XLINE", "XMODE",
+                                                  "XRTL",  "XADDR", "XCODE"};
+
+// What the handler needs. A signal handler reaches state only through a
+// global, so this is the one the fault report keeps for the run.
+struct FaultReportState {
+  bool installed = false;
+  const RunState* run = nullptr;
+  Terminal* terminal = nullptr;
+  char keyDirectory[STORE_PATH_MAX] = {};  // empty: no store to write
+  char storePath[STORE_PATH_MAX] = {};
+  void* alternateStack = nullptr;
+  stack_t previousStack{};
+  struct sigaction previousActions[FAULT_SIGNAL_COUNT] = {};
+};
+
+FaultReportState state;
+volatile std::sig_atomic_t reporting = 0;
+// The error key's file as found and as rewritten: too large for the
+// alternate stack.
+char existingFile[STORE_FILE_MAX];
+char rewrittenFile[STORE_FILE_MAX];
+
+void writeStandardError(const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(STDERR_FILENO, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// "続行不可能なエラーが発生しました %s [%u行]\r\n"
+void writeAlert(std::string_view module, std::uint16_t line) {
+  char text[512];
+  FixedSink sink{text, sizeof text};
+  sink.put(FAULT_TEXT);
+  sink.put(module);
+  sink.put(" [");
+  putDecimal(sink, line);
+  sink.put(LINE_CLOSE);
+  writeStandardError(text, sink.length);
+}
+
+bool isFaultValue(std::string_view escapedName) {
+  char name[16];
+  std::size_t length = unescapeField(escapedName, name, sizeof name);
+  if (length == SIZE_MAX) return false;
+  for (std::string_view faultName : FAULT_VALUE_NAMES) {
+    if (faultName == std::string_view(name, length)) return true;
+  }
+  return false;
+}
+
+// The fault values replace those of an earlier fault; every other value of
+// the key (the error record, "APIERR") stays. A damaged file counts as empty,
+// as it does for every reader.
+void writeFaultRecord(std::string_view module, std::uint16_t line, std::uint32_t address,
+                      std::uint32_t code) {
+  if (state.keyDirectory[0] == '\0' || !makeDirectories(state.keyDirectory)) return;
+  FixedSink sink{rewrittenFile, sizeof rewrittenFile};
+  putHeader(sink);
+  long length = readStoreFile(state.storePath, existingFile, sizeof existingFile);
+  if (length > 0) {
+    std::size_t headerLength = sink.length;
+    bool intact = forEachStoreLine(std::string_view(existingFile, static_cast<std::size_t>(length)),
+                                   [&sink](std::string_view text, const StoreLine& fields) {
+                                     if (isFaultValue(fields.name)) return;
+                                     sink.put(text);
+                                     sink.put('\n');
+                                   });
+    if (!intact) sink.length = headerLength;
+  }
+  putTextLine(sink, "XMODL", module);
+  putNumberLine(sink, "XLINE", line);
+  putTextLine(sink, "XMODE", RUNTIME_MODE);
+  putTextLine(sink, "XRTL", RUNTIME_VERSION);
+  putNumberLine(sink, "XADDR", address);
+  putNumberLine(sink, "XCODE", code);
+  if (sink.overflow) return;
+  replaceStoreFile(state.keyDirectory, rewrittenFile, sink.length);
+}
+
+void reportFault(int signal, siginfo_t* info, void*) {
+  if (reporting == 0) {
+    reporting = 1;
+    int savedErrno = errno;
+    // Terminal::restore is called from here, so it keeps to what is safe in
+    // a signal handler: tcsetattr of the saved mode and write(2).
+    if (state.terminal != nullptr) state.terminal->restore();
+
+    std::string_view module;
+    std::uint16_t line = 0;
+    if (state.run != nullptr) {
+      module = std::string_view(state.run->moduleName).substr(0, MODULE_NAME_MAX);
+      line = state.run->line;
+    }
+    if (module.empty()) module = UNKNOWN_MODULE;
+    writeAlert(module, line);
+
+    // A signal sent by a process (kill, raise) has no faulting address.
+    std::uint32_t address = NO_FAULT_ADDRESS;
+    if (info != nullptr && info->si_code > 0) {
+      address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(info->si_addr));
+    }
+    writeFaultRecord(module, line, address, static_cast<std::uint32_t>(signal));
+    errno = savedErrno;
+  }
+  // The action went back to the default on entry (SA_RESETHAND); the signal
+  // stays blocked until the handler returns, and then ends the process.
+  ::raise(signal);
+}
+
+}  // namespace
+
+void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* terminal) {
+  if (state.installed) removeFaultReport();
+  state.run = run;
+  state.terminal = terminal;
+  state.keyDirectory[0] = '\0';
+  state.storePath[0] = '\0';
+  if (roots != nullptr) {
+    std::string directory = keyDirectory(roots->userRoot, ERROR_LOG_KEY);
+    if (!directory.empty() && directory.size() < sizeof state.keyDirectory &&
+        joinStorePath(state.storePath, sizeof state.storePath, directory.c_str(),
+                      STORE_FILE_NAME)) {
+      std::memcpy(state.keyDirectory, directory.c_str(), directory.size() + 1);
+    }
+  }
+
+  state.alternateStack = std::malloc(ALTERNATE_STACK_SIZE);
+  if (state.alternateStack != nullptr) {
+    stack_t stack{};
+    stack.ss_sp = state.alternateStack;
+    stack.ss_size = ALTERNATE_STACK_SIZE;
+    if (::sigaltstack(&stack, &state.previousStack) != 0) {
+      std::free(state.alternateStack);
+      state.alternateStack = nullptr;
+    }
+  }
+
+  struct sigaction action {};
+  action.sa_sigaction = reportFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  // A second fault while the report runs takes the default action at once.
+  sigemptyset(&action.sa_mask);
+  for (int signal : FAULT_SIGNALS) sigaddset(&action.sa_mask, signal);
+  for (std::size_t i = 0; i < FAULT_SIGNAL_COUNT; ++i) {
+    ::sigaction(FAULT_SIGNALS[i], &action, &state.previousActions[i]);
+  }
+  reporting = 0;
+  state.installed = true;
+}
+
+void removeFaultReport() {
+  if (!state.installed) return;
+  for (std::size_t i = 0; i < FAULT_SIGNAL_COUNT; ++i) {
+    ::sigaction(FAULT_SIGNALS[i], &state.previousActions[i], nullptr);
+  }
+  if (state.alternateStack != nullptr) {
+    stack_t previous = state.previousStack;
+    previous.ss_flags &= SS_DISABLE;  // only "disabled" may be handed back
+    ::sigaltstack(&previous, nullptr);
+    std::free(state.alternateStack);
+    state.alternateStack = nullptr;
+  }
+  state.run = nullptr;
+  state.terminal = nullptr;
+  state.installed = false;
+}
 
 }  // namespace tilekml
