@@ -20,6 +20,7 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   rt.run.pollCountdown = 0;
   rt.run.interruptEnabled = true;
   openConsole(rt.console, terminal);
+  rt.channels.store = &rt.store;
   installFaultReport(&rt.run, &rt.store, &terminal);
   rt.arith = ArithmeticState{};
   try {
