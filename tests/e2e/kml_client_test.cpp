@@ -62,7 +62,9 @@ double farEdge(double near) { return static_cast<double>(static_cast<long double
 void expectNumber(double read, double expected, const std::string& what) {
   // Fifteen significant digits.
   EXPECT_NEAR(read, expected, 1e-14 * std::max(1.0, std::fabs(expected)) + 1e-300) << what;
-  if (expected != 0) EXPECT_LT(std::fabs(read - expected) / std::fabs(expected), 1e-14) << what;
+  if (expected != 0) {
+    EXPECT_LT(std::fabs(read - expected) / std::fabs(expected), 1e-14) << what;
+  }
 }
 
 TEST(KmlClients, LibkmlReadsEveryOverlayAsTheTileTable) {

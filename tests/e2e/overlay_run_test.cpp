@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(Centres, CompleteRun,
                                            Centre{"35.6", "139.7", 861}, Centre{"0", "0", 800},
                                            Centre{"-33.91", "151.13", 0},
                                            Centre{"-0_5_0", "-70_0_0", 0},
-                                           Centre{"0.02", "-0.04", 0}));
+                                           Centre{"0.02", "-0.04", 0}),
+                         [](const ::testing::TestParamInfo<Centre>& info) {
+                           return "centre" + std::to_string(info.index);
+                         });
 
 TEST(CompleteRun, FirstOverlayOfTheWorkedExample) {
   TempDir dir;

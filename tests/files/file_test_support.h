@@ -27,8 +27,10 @@ class FileTest : public ::testing::Test {
     oldCwd_ = cwd;
     free(cwd);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    roots_.userRoot = dir_ + "/.config-user";
-    roots_.machineRoot = dir_ + "/.config-machine";
+    // The store lives beside the directory, so the files a test leaves are
+    // only its own.
+    roots_.userRoot = dir_ + ".store/user";
+    roots_.machineRoot = dir_ + ".store/machine";
     table_.store = &roots_;
   }
 
@@ -37,6 +39,7 @@ class FileTest : public ::testing::Test {
     EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(dir_ + ".store", ignored);
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }

@@ -70,7 +70,8 @@ TEST(TileEnumeration, TheTableHoldsFiveThousandTiles) {
   EXPECT_EQ(raised->code, ERR_SUBSCRIPT);
   EXPECT_EQ(raised->line, 160);
   EXPECT_EQ(run.table.count, 5001);
-  EXPECT_NE(run.terminal.output.find(" 5001" + std::string(10, ' ')), std::string::npos);
+  // " 5001 " takes six columns; eight blanks fill the zone.
+  EXPECT_NE(run.terminal.output.find("\n 5001" + std::string(9, ' ') + "50400000-"), std::string::npos);
 }
 
 }  // namespace
