@@ -71,7 +71,7 @@ TEST(TileEnumeration, TheTableHoldsFiveThousandTiles) {
   EXPECT_EQ(raised->line, 160);
   EXPECT_EQ(run.table.count, 5001);
   // " 5001 " takes six columns; eight blanks fill the zone.
-  EXPECT_NE(run.terminal.output.find("\n 5001" + std::string(9, ' ') + "50400000-"), std::string::npos);
+  EXPECT_NE(run.terminal.output.find("\n 5001" + std::string(9, ' ') + "150000-000-img.png\r\n"), std::string::npos);
 }
 
 }  // namespace
