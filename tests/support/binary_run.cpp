@@ -16,29 +16,43 @@
 
 namespace tilekml::testing {
 
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+// In the child: standard streams on the given descriptors, then the tool.
+[[noreturn]] void execTool(const BinaryRun& run, int in, int out, int err) {
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
+  if (run.asNobody && getuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
+  std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  for (const auto& [name, value] : run.env) envText.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string binary = TILEKML_BINARY;
+  std::string argument = run.arguments;
+  std::vector<char*> argv = {binary.data()};
+  if (!argument.empty()) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execve(binary.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+int statusOf(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+}  // namespace
+
 BinaryResult runBinary(const BinaryRun& run) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
-    std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    for (const auto& [name, value] : run.env) envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = TILEKML_BINARY;
-    std::string argument = run.arguments;
-    std::vector<char*> argv = {binary.data()};
-    if (!argument.empty()) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  if (pid == 0) execTool(run, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -82,8 +96,68 @@ BinaryResult runBinary(const BinaryRun& run) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = statusOf(status);
   return result;
+}
+
+ChildProcess::ChildProcess(const BinaryRun& run, int pipeSize) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  if (pipeSize > 0) fcntl(out[1], F_SETPIPE_SZ, pipeSize);
+  int devNull = open("/dev/null", O_WRONLY);
+  pid_ = fork();
+  if (pid_ == 0) execTool(run, in[0], out[1], devNull);
+  close(devNull);
+  close(in[0]);
+  close(out[1]);
+  input_ = in[1];
+  output_ = out[0];
+}
+
+ChildProcess::~ChildProcess() {
+  closeInput();
+  if (output_ >= 0) close(output_);
+  if (status_ < 0 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+void ChildProcess::send(const std::string& bytes) {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void ChildProcess::closeInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+std::string ChildProcess::readAll() {
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(output_, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+void ChildProcess::signal(int number) {
+  if (number != 0) kill(pid_, number);
+}
+
+int ChildProcess::wait() {
+  if (status_ < 0) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = statusOf(status);
+  }
+  return status_;
 }
 
 TempDir::TempDir() {

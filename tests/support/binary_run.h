@@ -18,9 +18,34 @@ struct BinaryRun {
   std::string directory;                     // working directory
   std::map<std::string, std::string> env;    // added to a minimal environment
   std::string arguments;                     // one argument, when not empty
+  bool asNobody = false;                     // drop root rights before the tool starts
 };
 
 BinaryResult runBinary(const BinaryRun& run);
+
+// The tool started and left running, for tests that stop, signal or starve
+// it: standard input is written by the test, standard output read when the
+// test wants (a small `pipeSize` makes the tool block on its console).
+class ChildProcess {
+ public:
+  explicit ChildProcess(const BinaryRun& run, int pipeSize = 0);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  void send(const std::string& bytes);
+  void closeInput();
+  std::string readAll();  // standard output up to its end
+  void signal(int number);
+  int wait();             // exit status, or 128 + signal number
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int status_ = -1;
+};
 
 // A fresh directory below the system's temporary directory, removed with
 // its contents when the object goes.
