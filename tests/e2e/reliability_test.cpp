@@ -102,9 +102,11 @@ TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
   EXPECT_LE(line, 220);
   EXPECT_TRUE(result.out.ends_with(errorReport(line, 67)));
   EXPECT_FALSE(fileExists(disk.file("out.kml")));
-  // What was written is the start of the document.
+  // What was written is the start of the document (the end-of-file byte
+  // found no room either).
   std::string work = readFile(disk.file("watch.km"));
-  EXPECT_TRUE(referenceDocument().starts_with(work.substr(0, work.size() - 1)));
+  EXPECT_GT(work.size(), 0u);
+  EXPECT_TRUE(referenceDocument().starts_with(work));
 }
 
 TEST(Reliability, DiskFullDuringTheCopyKeepsTheTemporaryFile) {
