@@ -68,7 +68,7 @@ void writeAtPosition(const ChannelTable& table, Dcb& dcb, const char* source, st
   if (end > std::numeric_limits<std::uint32_t>::max()) {
     signalError(systemErrorCode(table, EFBIG), site);
   }
-  if (int error = writeFileAt(dcb.handle, source, count, dcb.position)) {
+  if (int error = writeFileAt(dcb.handle, source, count, dcb.position, dcb.size)) {
     signalError(systemErrorCode(table, error), site);
   }
   dcb.position = static_cast<std::uint32_t>(end);

@@ -19,7 +19,7 @@ void closeChannel(ChannelTable& table, std::uint16_t channel) {
   if (dcb->kind == FileKind::SequentialOutput || dcb->kind == FileKind::Append) {
     // Unchecked, and the size and position stay as they were: the file is
     // going away and a failure here has nowhere left to be reported.
-    writeFileAt(dcb->handle, &END_OF_FILE_BYTE, 1, dcb->position);
+    writeFileAt(dcb->handle, &END_OF_FILE_BYTE, 1, dcb->position, dcb->size);
   }
   // The record buffer and the handle go with the control block.
 }

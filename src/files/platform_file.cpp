@@ -108,16 +108,21 @@ int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std:
 }
 
 int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count,
-                std::uint64_t offset) {
+                std::uint64_t offset, std::uint64_t size) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t put = ::pwrite(file.fd(), buffer + done, count - done, static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    int error = put < 0 ? errno : 0;
+    if (error == EINTR) continue;
     // A write that takes nothing would loop for ever; no room is what it means.
-    if (put == 0) return ENOSPC;
+    if (put == 0) error = ENOSPC;
+    if (error != 0) {
+      if (done > 0 && offset + done > size) {
+        int ignored = ::ftruncate(file.fd(), static_cast<off_t>(size));
+        (void)ignored;
+      }
+      return error;
+    }
     done += static_cast<std::size_t>(put);
   }
   return 0;

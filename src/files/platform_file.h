@@ -64,9 +64,12 @@ int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std:
                std::size_t& done);
 
 // Writes all `count` bytes at `offset` (a partial write is continued; a
-// write that makes no progress is a full disk).
+// write that makes no progress is a full disk). When the write fails after
+// part of it has grown the file past `size`, the file is cut back to
+// `size`: it then holds only whole writes, and the end-of-file byte that a
+// closing sequential file gets lands after them, not inside a torn item.
 int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count,
-                std::uint64_t offset);
+                std::uint64_t offset, std::uint64_t size);
 
 int removeFile(const std::string& name);
 

@@ -78,7 +78,7 @@ void printToFile(ChannelTable& table, std::string& text, Separator separator, Pr
   if (end > std::numeric_limits<std::uint32_t>::max()) {
     signalError(systemErrorCode(table, EFBIG), sites.write);
   }
-  if (int error = writeFileAt(dcb->handle, text.data(), text.size(), dcb->position)) {
+  if (int error = writeFileAt(dcb->handle, text.data(), text.size(), dcb->position, dcb->size)) {
     signalError(systemErrorCode(table, error), sites.write);
   }
   dcb->position = static_cast<std::uint32_t>(end);

@@ -102,11 +102,12 @@ TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
   EXPECT_LE(line, 220);
   EXPECT_TRUE(result.out.ends_with(errorReport(line, 67)));
   EXPECT_FALSE(fileExists(disk.file("out.kml")));
-  // What was written is the start of the document (the end-of-file byte
-  // found no room either).
+  // The pieces written whole, then the end-of-file byte: a piece the disk
+  // took only part of is cut away, which makes room for that byte.
   std::string work = readFile(disk.file("watch.km"));
-  EXPECT_GT(work.size(), 0u);
-  EXPECT_TRUE(referenceDocument().starts_with(work));
+  ASSERT_GT(work.size(), 1u);
+  EXPECT_TRUE(work.ends_with("\x1a"));
+  EXPECT_TRUE(referenceDocument().starts_with(work.substr(0, work.size() - 1)));
 }
 
 TEST(Reliability, DiskFullDuringTheCopyKeepsTheTemporaryFile) {
