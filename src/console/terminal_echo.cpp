@@ -102,21 +102,38 @@ std::string echoRedraw(EchoPosition& at, std::string_view line, int startColumn,
 LineEcho::LineEcho(Console& console)
     : console_(console),
       interactive_(console.open && console.terminal != nullptr && console.terminal->interactive()),
+      startRow_(console.row),
       startColumn_(console.column),
       terminalAt_{0, console.column} {}
 
+void LineEcho::redraw(const LineEditState& state, int cursor) {
+  std::string_view text = state.text();
+  console_.terminal->write(echoRedraw(terminalAt_, text, startColumn_, cursor));
+  // The grid follows: the input from its start (scrolling as the screen
+  // did), blanks behind it as the screen was erased, the cursor where the
+  // terminal's stands.
+  console_.row = startRow_;
+  console_.column = startColumn_;
+  console_.leadHeld = false;
+  writeGridOnly(console_, text);
+  for (int c = console_.column; c < CONSOLE_COLUMNS; ++c) console_.cells[console_.row][c] = ' ';
+  for (int r = console_.row + 1; r < CONSOLE_ROWS; ++r) console_.cells[r].fill(' ');
+  startRow_ = console_.row - echoPositionOf(text, startColumn_, state.length).row;
+  EchoPosition at = echoPositionOf(text, startColumn_, cursor);
+  console_.row = startRow_ + at.row;
+  console_.column = at.column;
+}
+
 void LineEcho::show(const LineEditState& state) {
-  if (!interactive_) return;
-  console_.terminal->write(echoRedraw(terminalAt_, state.text(), startColumn_, state.cursor));
+  if (interactive_) redraw(state, state.cursor);
 }
 
 void LineEcho::finish(const LineEditState& state) {
-  if (!interactive_) {
+  if (interactive_) {
+    redraw(state, state.length);
+  } else {
     writeConsole(console_, state.text());
-    return;
   }
-  console_.terminal->write(echoRedraw(terminalAt_, state.text(), startColumn_, state.length));
-  writeGridOnly(console_, state.text());
 }
 
 }  // namespace tilekml

@@ -7,12 +7,12 @@
 // terminal cursor only relative to where it stands, since the tool does not
 // know on which row of the terminal its grid begins.
 //
-// The console grid (rt.console cells and cursor) is not touched while the
-// line is edited: nothing else writes to the console meanwhile, and its
-// cursor stays at the start of the input. When the line ends, finish()
-// writes the final line into the grid from that start, which lays it out by
-// the same rules as the redraw, so grid and screen agree again and the
-// output that follows (CR LF, the next prompt, a report) lands on both alike.
+// Every redraw is made on the console grid (rt.console cells and cursor)
+// as well: the input written from its start by the grid's own rules (which
+// are the redraw's rules), the cells behind it blanked, the cursor put at
+// the character. So grid and screen hold the same cells, scroll alike and
+// have their cursor at the same place, and the output that follows the line
+// (CR LF, the next prompt, a report) lands on both alike.
 //
 // Without an interactive terminal nothing is shown while editing; finish()
 // writes the final line once, so the transcript reads as if it was typed.
@@ -60,13 +60,15 @@ class LineEcho {
   // The line changed: redraw it (interactive terminals only).
   void show(const LineEditState& state);
 
-  // The line ends: the cursor goes behind the input, and the console grid
-  // receives the final line.
+  // The line ends: the cursor goes behind the input.
   void finish(const LineEditState& state);
 
  private:
+  void redraw(const LineEditState& state, int cursor);
+
   Console& console_;
   bool interactive_;
+  int startRow_;  // on the grid; moves up when the grid scrolls
   int startColumn_;
   EchoPosition terminalAt_;
 };
