@@ -179,7 +179,7 @@ std::string Screen::text() const {
 
 bool Screen::shows(std::string_view needle) const {
   for (int r = 0; r < rows_; ++r) {
-    if (row(r).find(needle) != std::string::npos) return true;
+    if (cells(r).find(needle) != std::string::npos) return true;
   }
   return false;
 }

@@ -20,11 +20,12 @@ class Screen {
 
   // The row's characters in the screen's encoding, trailing blanks removed.
   std::string row(int r) const;
-  // The row's cells as one byte per cell (code page 932 only): blanks kept.
+  // The row's cells with every blank kept (in code page 932, one byte per
+  // cell).
   std::string cells(int r) const;
   // Every row, joined by '\n', for failure messages.
   std::string text() const;
-  // True when some row contains `needle`.
+  // True when some row contains `needle`, trailing blanks included.
   bool shows(std::string_view needle) const;
 
   int cursorRow() const { return row_; }
