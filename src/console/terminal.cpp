@@ -46,6 +46,9 @@ using Clock = std::chrono::steady_clock;
 // the Esc key; sequences of one key arrive together well within this.
 constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(100);
 
+// BEL: the terminal's audible signal, the only byte the terminal layer
+// writes of its own (the echo's cursor sequences are listed in
+// terminal_echo.cpp).
 constexpr std::string_view BELL = "\a";
 
 // State the signal handlers and the exit safety net reach. There is one

@@ -24,10 +24,11 @@ const std::string LATITUDE = "中心　緯度；? ";
 const std::string LONGITUDE = "中心　経度；? ";
 const std::string KEY_PROMPT = "任意のキーを押してください";
 
-// Typed in UTF-8 with the terminal's key sequences: "あいう", Left,
+// Typed in UTF-8 with the terminal's key sequences: "é" (not in code page
+// 932: refused with a bell), "あいう", Left,
 // Backspace (removes "い"), Home, Insert, "x" (over "あ", whose second cell
 // becomes a blank), Insert, End, "1", Enter.
-const std::string EDITING = "あいう\x1b[D\x7f\x1b[H\x1b[2~x\x1b[2~\x1b[F" "1\r";
+const std::string EDITING = "éあいう\x1b[D\x7f\x1b[H\x1b[2~x\x1b[2~\x1b[F" "1\r";
 const std::string EDITED = "x う1";
 const std::string EDITED_CP932 = "x \x82\xa4" "1";
 
@@ -55,7 +56,8 @@ TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
   tool.type("35\x03");
   ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
   EXPECT_TRUE(tool.screen().shows("中断しました TILEKML[18行]")) << tool.screen().text();
-  tool.type("x");
+  // A lone Esc is a key too, once nothing has followed it in time.
+  tool.type("\x1b");
   EXPECT_EQ(tool.waitForExit(), 1);
   EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
 }
@@ -102,6 +104,7 @@ TEST(PtyRun, TypedAnswerIsStoredInCodePage932) {
   ::close(result[0]);
   EXPECT_EQ(std::string(stored, n > 0 ? static_cast<std::size_t>(n) : 0), EDITED_CP932);
   EXPECT_TRUE(session.screen().shows(LATITUDE + EDITED)) << session.screen().text();
+  EXPECT_EQ(session.screen().bells(), 1);
   EXPECT_TRUE(test::sameModes(session.modes(), session.modesAtStart()));
 }
 
