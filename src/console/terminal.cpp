@@ -195,8 +195,7 @@ class ProcessTerminal final : public Terminal {
           return false;
         }
       }
-      waitForInput();
-      if (!inputTerminal_) readStream();
+      if (waitForInput() && !inputTerminal_) readStream();
     }
   }
 
@@ -239,8 +238,9 @@ class ProcessTerminal final : public Terminal {
   }
 
   // Blocks until standard input has something, a signal came, or a held
-  // ESC has waited long enough.
-  void waitForInput() {
+  // ESC has waited long enough. True when standard input can be read
+  // without blocking.
+  bool waitForInput() {
     int timeout = -1;
     if (decoder_.pending()) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -248,10 +248,11 @@ class ProcessTerminal final : public Terminal {
       timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    ::poll(fds, 2, timeout);
+    int ready = ::poll(fds, 2, timeout);
     char drain[64];
     while (::read(wakeRead, drain, sizeof drain) > 0) {
     }
+    return ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
   bool inputReady() {

@@ -51,15 +51,25 @@ TEST(PtyRun, EditsWithTheTerminalsKeysAndRestoresItsModes) {
 }
 
 TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
-  PtySession tool(UTF8, Screen::Encoding::Utf8);
-  ASSERT_TRUE(tool.waitForText(LATITUDE)) << tool.screen().text();
-  tool.type("35\x03");
-  ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
-  EXPECT_TRUE(tool.screen().shows("中断しました TILEKML[18行]")) << tool.screen().text();
-  // A lone Esc is a key too, once nothing has followed it in time.
-  tool.type("\x1b");
-  EXPECT_EQ(tool.waitForExit(), 1);
-  EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+  // Typed, or as SIGINT from outside (raw mode sends Ctrl+C as a byte).
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "signalled");
+    PtySession tool(UTF8, Screen::Encoding::Utf8);
+    ASSERT_TRUE(tool.waitForText(LATITUDE)) << tool.screen().text();
+    tool.type("35");
+    if (typed) {
+      tool.type("\x03");
+    } else {
+      ASSERT_TRUE(tool.waitForText(LATITUDE + "35"));
+      tool.signal(SIGINT);
+    }
+    ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
+    EXPECT_TRUE(tool.screen().shows("中断しました TILEKML[18行]")) << tool.screen().text();
+    // A lone Esc is a key too, once nothing has followed it in time.
+    tool.type("\x1b");
+    EXPECT_EQ(tool.waitForExit(), 1);
+    EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+  }
 }
 
 TEST(PtyRun, HangUpEndsTheRunQuietly) {
