@@ -1,0 +1,233 @@
+#include "tool_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include <iconv.h>
+
+extern char** environ;
+
+namespace tilekml::test {
+namespace {
+
+std::vector<std::string> mergedEnvironment(const Environment& extra) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const auto& [n, v] : extra) overridden = overridden || n == name;
+    if (!overridden) out.push_back(entry);
+  }
+  // An empty value leaves the variable out.
+  for (const auto& [n, v] : extra) {
+    if (!v.empty()) out.push_back(n + "=" + v);
+  }
+  return out;
+}
+
+[[noreturn]] void execTool(const Environment& environment) {
+  std::vector<std::string> entries = mergedEnvironment(environment);
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(TILEKML_BINARY), nullptr};
+  ::execve(TILEKML_BINARY, argv, envp.data());
+  ::_exit(127);
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return out;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+int exitStatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tilekml-console-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::create_directories(path_ + "/config-home");
+  std::filesystem::create_directories(path_ + "/config-dirs");
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Environment ScratchDirectory::xdg() const {
+  return {{"XDG_CONFIG_HOME", path_ + "/config-home"}, {"XDG_CONFIG_DIRS", path_ + "/config-dirs"}};
+}
+
+PipedResult runPiped(const std::string& input, const Environment& environment) {
+  ScratchDirectory scratch;
+  Environment env = scratch.xdg();
+  env.insert(env.end(), environment.begin(), environment.end());
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (::chdir(scratch.path().c_str()) != 0) ::_exit(126);
+    execTool(env);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  // The answers are small: they fit in the pipe without a writer thread.
+  signal(SIGPIPE, SIG_IGN);
+  ssize_t ignored = ::write(in[1], input.data(), input.size());
+  (void)ignored;
+  ::close(in[1]);
+  PipedResult result;
+  std::thread errors([&] { result.errors = readAll(err[0]); });
+  result.output = readAll(out[0]);
+  errors.join();
+  ::close(out[0]);
+  ::close(err[0]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  result.status = exitStatusOf(raw);
+  return result;
+}
+
+PtySession::PtySession(const Environment& environment, Screen::Encoding encoding)
+    : screen_(encoding) {
+  start([environment] { execTool(environment); }, environment);
+}
+
+PtySession::PtySession(const std::function<int()>& child, const Environment& environment,
+                       Screen::Encoding encoding)
+    : screen_(encoding) {
+  start([child] { ::_exit(child()); }, environment);
+}
+
+void PtySession::start(const std::function<void()>& inChild, const Environment& environment) {
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  ::tcgetattr(slave_, &modesAtStart_);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(master_);
+    if (::login_tty(slave_) != 0) ::_exit(125);
+    if (::chdir(scratch_.path().c_str()) != 0) ::_exit(126);
+    for (const auto& [n, v] : scratch_.xdg()) ::setenv(n.c_str(), v.c_str(), 1);
+    for (const auto& [n, v] : environment) {
+      if (v.empty()) {
+        ::unsetenv(n.c_str());
+      } else {
+        ::setenv(n.c_str(), v.c_str(), 1);
+      }
+    }
+    inChild();
+    ::_exit(0);
+  }
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && status_ < 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(master_);
+  ::close(slave_);
+}
+
+void PtySession::type(const std::string& bytes) {
+  ssize_t ignored = ::write(master_, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+void PtySession::drain() {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+}
+
+bool PtySession::waitUntil(const std::function<bool(const Screen&)>& done,
+                           std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    drain();
+    if (done(screen_)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    struct pollfd fd = {master_, POLLIN, 0};
+    ::poll(&fd, 1, 20);
+  }
+}
+
+int PtySession::waitForExit(std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (status_ < 0) {
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+      status_ = exitStatusOf(raw);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= end) return -1;
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  drain();
+  return status_;
+}
+
+void PtySession::signal(int number) { ::kill(pid_, number); }
+
+struct termios PtySession::modes() const {
+  struct termios now {};
+  ::tcgetattr(slave_, &now);
+  return now;
+}
+
+bool sameModes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string cp932(const std::string& utf8) {
+  iconv_t cd = ::iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 in iconv");
+  std::string in = utf8;
+  std::string out(in.size() * 2 + 1, '\0');
+  char* inAt = in.data();
+  char* outAt = out.data();
+  std::size_t inLeft = in.size();
+  std::size_t outLeft = out.size();
+  std::size_t rc = ::iconv(cd, &inAt, &inLeft, &outAt, &outLeft);
+  ::iconv_close(cd);
+  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("not in CP932: " + utf8);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace tilekml::test

@@ -1,0 +1,91 @@
+// Runs the built tool, or a piece of the runtime in a child process, in a
+// fresh temporary directory with temporary XDG roots: once with piped
+// standard input and output, once on a pseudo-terminal.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screen.h"
+
+namespace tilekml::test {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A temporary directory with empty XDG roots, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return path_; }
+  // XDG_CONFIG_HOME and XDG_CONFIG_DIRS inside it.
+  Environment xdg() const;
+
+ private:
+  std::string path_;
+};
+
+struct PipedResult {
+  std::string output;
+  std::string errors;
+  int status = -1;
+};
+
+// The tool with `input` on standard input; `environment` is added to (and
+// overrides) the test's own environment.
+PipedResult runPiped(const std::string& input, const Environment& environment);
+
+// A child on the slave side of a pseudo-terminal of 80 x 24. The test keeps
+// a slave descriptor of its own, so that the terminal's modes can be read
+// after the child has left.
+class PtySession {
+ public:
+  // The built tool.
+  PtySession(const Environment& environment, Screen::Encoding encoding);
+  // A function run in the child, whose result is its exit status.
+  PtySession(const std::function<int()>& child, const Environment& environment,
+             Screen::Encoding encoding);
+  ~PtySession();
+
+  void type(const std::string& bytes);
+  // Reads the child's output into the screen until `done` holds or the
+  // time is up.
+  bool waitUntil(const std::function<bool(const Screen&)>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool waitForText(const std::string& text) {
+    return waitUntil([&](const Screen& s) { return s.shows(text); });
+  }
+  // The child's exit status (-1 when it does not end in time).
+  int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  void signal(int number);
+
+  struct termios modes() const;
+  const struct termios& modesAtStart() const { return modesAtStart_; }
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void start(const std::function<void()>& inChild, const Environment& environment);
+  void drain();
+
+  ScratchDirectory scratch_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  struct termios modesAtStart_ {};
+  Screen screen_;
+};
+
+// The terminal modes the tool must leave as it found them.
+bool sameModes(const struct termios& a, const struct termios& b);
+
+// UTF-8 text of the test as code page 932 bytes.
+std::string cp932(const std::string& utf8);
+
+}  // namespace tilekml::test
