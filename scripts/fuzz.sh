@@ -14,7 +14,7 @@ for source in fuzz/fuzz_*.cpp; do
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
-  (cd "$work" && "$OLDPWD/build-fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 \
+  (cd "$work" && "$OLDPWD/build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 \
      -error_exitcode=77 . >"$work.log" 2>&1) || { tail -50 "$work.log"; exit 1; }
   tail -1 "$work.log"
   rm -rf "$work" "$work.log"

@@ -11,6 +11,7 @@
 #include "console/run_frame.h"
 #include "console/terminal_echo.h"
 #include "errors/error_signal.h"
+#include "values/string_ops.h"
 
 namespace tilekml {
 namespace {
@@ -94,7 +95,7 @@ void inputItems(Runtime& rt, StringValue& variable) {
     if (!line) finishRun(rt);  // the console was closed: the run ends quietly
     std::optional<Field> field = nextField(*line);
     // A value stays in the variable even when the question is asked again.
-    if (field) variable = std::move(field->value);
+    if (field) assignString(variable, field->value);
     if (field && !field->separatorSeen) return;
     writeConsole(rt.console, REDO_MESSAGE);
   }
