@@ -1,0 +1,65 @@
+// Every way a run on a real terminal ends puts the terminal's modes back as
+// they were.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+
+#include "console/tool_process.h"
+
+namespace tilekml {
+namespace {
+
+using test::PtySession;
+using test::Screen;
+
+const test::Environment UTF8 = {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}};
+const std::string KEY_PROMPT = "任意のキーを押してください";
+
+struct Ending {
+  const char* name;
+  std::function<void(PtySession&)> drive;
+  int status;
+};
+
+TEST(TerminalRestore, AfterEveryKindOfEnd) {
+  const Ending endings[] = {
+      {"normal end",
+       [](PtySession& tool) { tool.type("35_40_30\r139_45_0\rout\r"); }, 0},
+      {"error report",
+       [](PtySession& tool) {
+         tool.type("35_40\r139_45_0\rout\r");
+         ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
+         tool.type("k");
+       },
+       1},
+      {"Ctrl+C",
+       [](PtySession& tool) {
+         tool.type("\x03");
+         ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
+         tool.type("k");
+       },
+       1},
+      {"Ctrl+X",
+       [](PtySession& tool) {
+         tool.type("35\x18");
+         ASSERT_TRUE(tool.waitForText("中断しました TILEKML[18行]")) << tool.screen().text();
+         tool.type("k");
+       },
+       1},
+      {"hang-up", [](PtySession& tool) { tool.signal(SIGHUP); }, 1},
+      {"processor fault", [](PtySession& tool) { tool.signal(SIGSEGV); }, 128 + SIGSEGV},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    PtySession tool(UTF8, Screen::Encoding::Utf8);
+    ASSERT_TRUE(tool.waitForText("? ")) << tool.screen().text();
+    ending.drive(tool);
+    EXPECT_EQ(tool.waitForExit(), ending.status) << tool.screen().text();
+    EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+  }
+}
+
+}  // namespace
+}  // namespace tilekml
