@@ -17,6 +17,17 @@ using test::Screen;
 const test::Environment UTF8 = {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}};
 const std::string KEY_PROMPT = "任意のキーを押してください";
 
+// Keys typed after an Enter and before the editor read it are dropped, as
+// on the console, so each answer waits for its question.
+void answer(PtySession& tool, const std::string& latitude, const std::string& longitude,
+            const std::string& fileName) {
+  tool.type(latitude + "\r");
+  ASSERT_TRUE(tool.waitForText("中心　経度；? ")) << tool.screen().text();
+  tool.type(longitude + "\r");
+  ASSERT_TRUE(tool.waitForText("FileName ;? ")) << tool.screen().text();
+  tool.type(fileName + "\r");
+}
+
 struct Ending {
   const char* name;
   std::function<void(PtySession&)> drive;
@@ -26,10 +37,10 @@ struct Ending {
 TEST(TerminalRestore, AfterEveryKindOfEnd) {
   const Ending endings[] = {
       {"normal end",
-       [](PtySession& tool) { tool.type("35_40_30\r139_45_0\rout\r"); }, 0},
+       [](PtySession& tool) { answer(tool, "35_40_30", "139_45_0", "out"); }, 0},
       {"error report",
        [](PtySession& tool) {
-         tool.type("35_40\r139_45_0\rout\r");
+         answer(tool, "35_40", "139_45_0", "out");
          ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
          tool.type("k");
        },
