@@ -58,24 +58,23 @@ Extended widen(std::uint64_t bits, ArithmeticState& state) {
 // that format's indefinite (negative, quiet); a NaN keeps its top fraction
 // bits and comes out quiet.
 template <Interchange I>
-std::uint64_t narrow(Extended value, ArithmeticState& state) {
+std::uint64_t narrowOther(Extended value, ArithmeticState& state) {
   constexpr std::uint64_t FRACTION_MASK = (std::uint64_t{1} << I.fractionBits) - 1;
   constexpr int TO_TOP = 63 - I.fractionBits;
-  constexpr std::uint64_t EXP_ALL_ONES = static_cast<std::uint64_t>(I.format.infinityExp);
-  const bool negative = signOf(value);
-  const std::uint64_t sign = std::uint64_t{negative} << I.signBit;
-  const std::uint64_t infinityBits = sign | (EXP_ALL_ONES << I.fractionBits);
-  const std::uint64_t quietBit = std::uint64_t{1} << (I.fractionBits - 1);
+  constexpr std::uint64_t EXP_ALL_ONES = static_cast<std::uint64_t>(I.format.infinityExp) << I.fractionBits;
+  constexpr std::uint64_t QUIET_BIT = std::uint64_t{1} << (I.fractionBits - 1);
+  constexpr std::uint64_t SIGN = std::uint64_t{1} << I.signBit;
+  const std::uint64_t sign = signOf(value) ? SIGN : 0;
   switch (classify(value)) {
     case Kind::Unsupported:
       state.flags |= FLAG_INVALID;
-      return (std::uint64_t{1} << I.signBit) | (EXP_ALL_ONES << I.fractionBits) | quietBit;
+      return SIGN | EXP_ALL_ONES | QUIET_BIT;
     case Kind::QuietNaN:
     case Kind::SignallingNaN:
       value = extended_nan::quietNaN(value, state);
-      return infinityBits | ((value.signif >> TO_TOP) & FRACTION_MASK);
+      return sign | EXP_ALL_ONES | ((value.signif >> TO_TOP) & FRACTION_MASK);
     case Kind::Infinity:
-      return infinityBits;
+      return sign | EXP_ALL_ONES;
     case Kind::Zero:
       return sign;
     case Kind::Denormal:  // far below any subnormal of the narrower format
@@ -84,6 +83,24 @@ std::uint64_t narrow(Extended value, ArithmeticState& state) {
   }
   const Unpacked v = unpackFinite(value);
   const auto packed = extended_rounding::roundAndPack<I.format>(v.exp - EXP_BIAS + I.bias, v.sig, 0, state);
+  return sign | (std::uint64_t{packed.exp} << I.fractionBits) | ((packed.sig >> TO_TOP) & FRACTION_MASK);
+}
+
+// Narrows to the bits of a single or double. An unsupported encoding gives
+// that format's indefinite (negative, quiet); a NaN keeps its top fraction
+// bits and comes out quiet.
+template <Interchange I>
+inline std::uint64_t narrow(Extended value, ArithmeticState& state) {
+  constexpr std::uint64_t FRACTION_MASK = (std::uint64_t{1} << I.fractionBits) - 1;
+  constexpr int TO_TOP = 63 - I.fractionBits;
+  // One test for the common case: a normal value whose rebiased exponent is
+  // clear of both edges of the narrower format (which also rules out the
+  // exponents 0 and 7FFF).
+  const std::int32_t exp = exponentOf(value) - EXP_BIAS + I.bias;
+  if (!extended_rounding::clearOfEdges<I.format>(exp) || (value.signif & INTEGER_BIT) == 0) [[unlikely]]
+    return narrowOther<I>(value, state);
+  const auto packed = extended_rounding::roundAndPackInRange<I.format>(exp, value.signif, 0, state);
+  const std::uint64_t sign = static_cast<std::uint64_t>(value.signExp & SIGN_BIT) << (I.signBit - 15);
   return sign | (std::uint64_t{packed.exp} << I.fractionBits) | ((packed.sig >> TO_TOP) & FRACTION_MASK);
 }
 

@@ -12,34 +12,31 @@ namespace {
 using namespace extended_bits;
 using extended_rounding::EXTENDED_FORMAT;
 
-inline Extended divFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
+[[gnu::always_inline]] inline Extended divFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
   const bool negative = a.negative != b.negative;
   // sigA / sigB lies in (1/2, 2). Below 1 the numerator sigA * 2^64 gives a
   // quotient in [2^63, 2^64); from 1 up sigA * 2^63 does. Either numerator's
   // high word is below sigB, so the quotient fits 64 bits.
-  std::int32_t exp = a.exp - b.exp + EXP_BIAS;
-  std::uint64_t hi = a.sig, lo = 0;
-  if (a.sig >= b.sig) {
-    lo = a.sig << 63;
-    hi = a.sig >> 1;
-  } else {
-    --exp;
-  }
+  // Selected without branches: the order of two random significands is
+  // unpredictable.
+  const bool atLeastOne = a.sig >= b.sig;
+  const std::int32_t exp = a.exp - b.exp + EXP_BIAS - static_cast<std::int32_t>(!atLeastOne);
+  const std::uint64_t hi = atLeastOne ? a.sig >> 1 : a.sig;
+  const std::uint64_t lo = atLeastOne ? a.sig << 63 : 0;
   std::uint64_t rem;
   const std::uint64_t quotient = wide::div128By64(hi, lo, b.sig, rem);
   // The bits below the quotient, as far as rounding needs them: the first
   // one exactly (is rem / sigB at least one half?), the rest only as
-  // "anything left".
-  std::uint64_t extra = 0;
-  if (rem != 0) {
-    const std::uint64_t rest = b.sig - rem;  // rem * 2 compared with sigB, without overflow
-    extra = rem < rest ? 1 : rem == rest ? INTEGER_BIT : INTEGER_BIT | 1;
-  }
+  // "anything left". rem * 2 against sigB is rem against sigB - rem, which
+  // cannot overflow.
+  const std::uint64_t rest = b.sig - rem;
+  const std::uint64_t extra = (static_cast<std::uint64_t>((rem >= rest) & (rem != 0)) << 63) |
+                              static_cast<std::uint64_t>((rem != 0) & (rem != rest));
   const auto packed = extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp, quotient, extra, state);
   return makeExtended(negative, packed.exp, packed.sig);
 }
 
-Extended divSpecial(Extended a, Extended b, ArithmeticState& state) {
+[[gnu::noinline]] Extended divSpecial(Extended a, Extended b, ArithmeticState& state) {
   const Kind aKind = classify(a), bKind = classify(b);
   Extended result;
   if (extended_nan::screenOperands(a, aKind, b, bKind, result, state)) return result;

@@ -11,7 +11,7 @@ namespace {
 using namespace extended_bits;
 using extended_rounding::EXTENDED_FORMAT;
 
-inline Extended mulFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
+[[gnu::always_inline]] inline Extended mulFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
   const bool negative = a.negative != b.negative;
   // Two significands in [2^63, 2^64) give a product in [2^126, 2^128): its
   // top bit is bit 127 or bit 126.
@@ -25,7 +25,7 @@ inline Extended mulFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
   return makeExtended(negative, packed.exp, packed.sig);
 }
 
-Extended mulSpecial(Extended a, Extended b, ArithmeticState& state) {
+[[gnu::noinline]] Extended mulSpecial(Extended a, Extended b, ArithmeticState& state) {
   const Kind aKind = classify(a), bKind = classify(b);
   Extended result;
   if (extended_nan::screenOperands(a, aKind, b, bKind, result, state)) return result;

@@ -17,7 +17,9 @@ inline bool roundsAway(RoundingMode mode, bool negative, bool lastKeptOdd, std::
                        std::uint64_t half) {
   switch (mode) {
     case RoundingMode::NearestEven:
-      return dropped > half || (dropped == half && lastKeptOdd);
+      // Above one half, or exactly one half with an odd last bit: one
+      // comparison, since rounding bits are too random for a branch.
+      return dropped > half - (lastKeptOdd ? 1 : 0);
     case RoundingMode::Down:
       return negative && dropped != 0;
     case RoundingMode::Up:
@@ -65,20 +67,48 @@ struct RoundedSig {
 template <int PRECISION>
 inline RoundedSig roundSignificand(std::uint64_t sig, std::uint64_t extra) {
   constexpr int DROP = 64 - PRECISION;
-  std::uint64_t unit, half, dropped;
   if constexpr (DROP == 0) {
-    unit = 1;
-    half = std::uint64_t{1} << 63;
-    dropped = extra;
+    const bool away = roundsAway(RoundingMode::NearestEven, false, (sig & 1) != 0, extra, std::uint64_t{1} << 63);
+    const std::uint64_t rounded = sig + away;
+    return {rounded, away && rounded == 0, extra != 0};
   } else {
-    unit = std::uint64_t{1} << DROP;
-    half = unit >> 1;
-    dropped = (sig & (unit - 1)) | (extra != 0);
-    sig &= ~(unit - 1);
+    // roundsAway's decision, taken by the addition itself: the discarded
+    // bits plus (one half - 1 + the last kept bit) reach the next unit
+    // exactly when they exceed one half less that bit.
+    constexpr std::uint64_t UNIT = std::uint64_t{1} << DROP;
+    const std::uint64_t jammed = sig | (extra != 0);
+    const std::uint64_t sum = jammed + (UNIT / 2 - 1) + ((sig >> DROP) & 1);
+    return {sum & ~(UNIT - 1), sum < jammed, (jammed & (UNIT - 1)) != 0};
   }
-  const bool away = roundsAway(RoundingMode::NearestEven, false, (sig & unit) != 0, dropped, half);
-  const std::uint64_t rounded = sig + (away ? unit : 0);
-  return {rounded, away && rounded == 0, dropped != 0};
+}
+
+
+// The results at the edges of the exponent range: exp below 1, or so high
+// that rounding may reach the infinity exponent.
+template <Format F>
+Packed roundAndPackAtEdge(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
+  if (exp < 1) {
+    const bool tiny = exp < 0 || !roundSignificand<F.precision>(sig, extra).carry;
+    // Any shift past 128 bits leaves only the sticky bit.
+    const std::uint32_t shift = exp < -256 ? 257u : static_cast<std::uint32_t>(1 - exp);
+    const wide::U128 shifted = wide::shiftRightJam128(sig, extra, shift);
+    // The shifted significand is below 2^63, so rounding cannot carry out; it
+    // may reach the integer bit, which makes it the smallest normal.
+    const RoundedSig r = roundSignificand<F.precision>(shifted.hi, shifted.lo);
+    if (r.inexact) state.flags |= tiny ? FLAG_UNDERFLOW | FLAG_INEXACT : FLAG_INEXACT;
+    return {(r.sig >> 63) != 0 ? 1u : 0u, r.sig};
+  }
+  RoundedSig r = roundSignificand<F.precision>(sig, extra);
+  if (r.carry) {
+    r.sig = std::uint64_t{1} << 63;
+    ++exp;
+  }
+  if (exp >= F.infinityExp) {
+    state.flags |= FLAG_OVERFLOW | FLAG_INEXACT;
+    return {static_cast<std::uint32_t>(F.infinityExp), std::uint64_t{1} << 63};
+  }
+  if (r.inexact) state.flags |= FLAG_INEXACT;
+  return {static_cast<std::uint32_t>(exp), r.sig};
 }
 
 }  // namespace detail
@@ -92,30 +122,34 @@ inline RoundedSig roundSignificand(std::uint64_t sig, std::uint64_t extra) {
 //     that rounds up to the smallest normal at full precision is not tiny);
 //   - any rounding: inexact.
 template <Format F>
+inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state);
+
+// The test that lets a result skip the edges: exp in 1 .. infinityExp - 2
+// can neither be tiny nor overflow, even when rounding carries into the
+// next exponent.
+template <Format F>
+inline bool clearOfEdges(std::int32_t exp) {
+  return static_cast<std::uint32_t>(exp - 1) < static_cast<std::uint32_t>(F.infinityExp - 2);
+}
+
+template <Format F>
 inline Packed roundAndPack(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
-  using detail::roundSignificand;
-  if (exp < 1) [[unlikely]] {
-    const bool tiny = exp < 0 || !roundSignificand<F.precision>(sig, extra).carry;
-    // Any shift past 128 bits leaves only the sticky bit.
-    const std::uint32_t shift = exp < -256 ? 257u : static_cast<std::uint32_t>(1 - exp);
-    const wide::U128 shifted = wide::shiftRightJam128(sig, extra, shift);
-    // The shifted significand is below 2^63, so rounding cannot carry out; it
-    // may reach the integer bit, which makes it the smallest normal.
-    const detail::RoundedSig r = roundSignificand<F.precision>(shifted.hi, shifted.lo);
-    if (r.inexact) state.flags |= tiny ? FLAG_UNDERFLOW | FLAG_INEXACT : FLAG_INEXACT;
-    return {(r.sig >> 63) != 0 ? 1u : 0u, r.sig};
-  }
-  detail::RoundedSig r = roundSignificand<F.precision>(sig, extra);
-  if (r.carry) {
-    r.sig = std::uint64_t{1} << 63;
-    ++exp;
-  }
-  if (exp >= F.infinityExp) [[unlikely]] {
-    state.flags |= FLAG_OVERFLOW | FLAG_INEXACT;
-    return {static_cast<std::uint32_t>(F.infinityExp), std::uint64_t{1} << 63};
-  }
-  if (r.inexact) state.flags |= FLAG_INEXACT;
-  return {static_cast<std::uint32_t>(exp), r.sig};
+  if (!clearOfEdges<F>(exp)) [[unlikely]]
+    return detail::roundAndPackAtEdge<F>(exp, sig, extra, state);
+  return roundAndPackInRange<F>(exp, sig, extra, state);
+}
+
+// roundAndPack for a result already known to be clear of the edges.
+template <Format F>
+inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
+  const detail::RoundedSig r = detail::roundSignificand<F.precision>(sig, extra);
+  // The flag is written only when it changes: a store on every result
+  // would chain each operation to the one before it through memory.
+  const auto inexact = static_cast<std::uint8_t>(r.inexact ? FLAG_INEXACT : 0);
+  if ((state.flags | inexact) != state.flags) state.flags |= inexact;
+  // Without a branch, as carries are as random as the bits: a carry past
+  // the top bit left zero and means the next power of two.
+  return {static_cast<std::uint32_t>(exp) + r.carry, r.sig | (static_cast<std::uint64_t>(r.carry) << 63)};
 }
 
 // The same for a significand whose top bit may be clear (sums and

@@ -100,4 +100,12 @@ inline U128 shiftLeft128(std::uint64_t hi, std::uint64_t lo, std::uint32_t count
 
 inline int leadingZeros(std::uint64_t x) { return std::countl_zero(x); }
 
+// condition ? x : y with masks instead of a jump, for conditions that are
+// data (which operand is larger, whether a sum carried): a compiler may
+// turn a plain ?: into a branch that random operands mispredict half the
+// time.
+inline std::uint64_t select(bool condition, std::uint64_t x, std::uint64_t y) {
+  return y ^ ((x ^ y) & (0 - static_cast<std::uint64_t>(condition)));
+}
+
 }  // namespace tilekml::wide

@@ -134,6 +134,18 @@ Outcome x87RoundToIntegral(Extended a, std::uint16_t control) {
   return {r.signif, r.signExp, static_cast<std::uint8_t>(status & STATUS_FLAGS)};
 }
 
+Ordering x87Compare(Extended a, Extended b) {
+  bool zero, parity, carry;
+  __asm__ volatile(
+      "fldt %[b]\n\tfldt %[a]\n\t"
+      "fucomip %%st(1), %%st\n\t"  // a against b
+      "fstp %%st(0)"
+      : "=@ccz"(zero), "=@ccp"(parity), "=@ccc"(carry)
+      : [a] "m"(a), [b] "m"(b));
+  if (parity) return Ordering::Unordered;
+  return zero ? Ordering::Equal : carry ? Ordering::Less : Ordering::Greater;
+}
+
 Outcome ofExtended(Extended r, const ArithmeticState& s) { return {r.signif, r.signExp, s.flags}; }
 
 // A fixed-seed generator (splitmix64) and the operand families drawn from
@@ -215,9 +227,40 @@ class Operands {
     return extendedAdd(widened(randomDouble()), widened(randomDouble()), ignored);
   }
 
+  // Significands whose products and quotients land on or next to a
+  // rounding boundary.
+  std::uint64_t edgeSignificand() {
+    constexpr std::uint64_t TOP = 0x8000000000000000u;
+    switch (below(4)) {
+      case 0: return ~std::uint64_t{0} - below(4);
+      case 1: return TOP + below(4);
+      case 2: return TOP | (next() >> 1);
+      default: return significand();
+    }
+  }
+
+  // A pair whose product (or quotient) has the biased exponent `target`
+  // give or take two: the edges of the normal range.
+  void edgePair(bool quotient, Extended& a, Extended& b) {
+    constexpr int BIAS = 16383;
+    const int target = below(2) ? 0 : 0x7FFE;
+    const int expA = 1 + static_cast<int>(below(0x7FFE));
+    int expB = quotient ? expA - target + BIAS : target - expA + BIAS;
+    expB += static_cast<int>(below(5)) - 2;
+    if (expB < 1 || expB > 0x7FFE) expB = 1 + static_cast<int>(below(0x7FFE));
+    a = Extended{edgeSignificand(), static_cast<std::uint16_t>(expA | ((next() & 1) ? 0x8000 : 0))};
+    b = Extended{edgeSignificand(), static_cast<std::uint16_t>(expB | ((next() & 1) ? 0x8000 : 0))};
+  }
+
   // An operand pair of one of the families, in rotation.
   void pair(int i, Extended& a, Extended& b) {
-    switch (i % 6) {
+    switch (i % 8) {
+      case 6:
+        edgePair(false, a, b);
+        return;
+      case 7:
+        edgePair(true, a, b);
+        return;
       case 0:
       case 1:
         a = value();
@@ -302,6 +345,21 @@ TEST(ExtendedDifferential, Add) { compareBinary("add", extendedAdd, x87Add); }
 TEST(ExtendedDifferential, Subtract) { compareBinary("subtract", extendedSub, x87Sub); }
 TEST(ExtendedDifferential, Multiply) { compareBinary("multiply", extendedMul, x87Mul); }
 TEST(ExtendedDifferential, Divide) { compareBinary("divide", extendedDiv, x87Div); }
+
+TEST(ExtendedDifferential, Compare) {
+  Operands source;
+  expectAllEqual("compare", [&](int i, std::string& detail) {
+    Extended a, b;
+    source.pair(i, a, b);
+    if (i % 16 == 0) b = a;  // equal values, and +0 against -0
+    if (i % 16 == 1) b = extendedNegate(a);
+    const Ordering mine = extendedCompare(a, b), x87 = x87Compare(a, b);
+    if (mine == x87) return true;
+    detail = hex(a) + " , " + hex(b) + ": x87 " + std::to_string(static_cast<int>(x87)) + ", software " +
+             std::to_string(static_cast<int>(mine));
+    return false;
+  });
+}
 
 // Unary operands: the generator's values, widened doubles and sums.
 Extended unaryOperand(Operands& source, int i) {
