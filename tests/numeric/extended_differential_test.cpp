@@ -164,8 +164,9 @@ class Operands {
 
   std::uint64_t significand() {
     constexpr std::uint64_t TOP = 0x8000000000000000u;
-    switch (below(10)) {
+    switch (below(11)) {
       case 0: return TOP;                                  // powers of two, infinity
+      case 7: return 0;                                    // zeros, pseudo-infinities
       case 1: return ~std::uint64_t{0};                    // all ones: carries
       case 2: return TOP | (next() & 0xFFFF);              // short tails: ties, exact sums
       case 3: return TOP | (next() >> below(64) << 24);    // few significant bits
@@ -211,7 +212,19 @@ class Operands {
   }
 
   double randomDouble() {
-    if (below(4) == 0) return std::bit_cast<double>(next());
+    switch (below(16)) {
+      case 0:
+      case 1:
+      case 2: return std::bit_cast<double>(next());
+      case 3: {
+        // Zeros, infinities, subnormals and NaNs of either sign.
+        const std::uint64_t sign = next() & 0x8000000000000000u;
+        const std::uint64_t fraction = (next() & 0x000FFFFFFFFFFFFFu) >> below(53);
+        const std::uint64_t exp = below(2) ? 0 : 0x7FF;
+        return std::bit_cast<double>(sign | (exp << 52) | fraction);
+      }
+      default: break;
+    }
     // Moderate magnitudes, as a program's own values are.
     const std::uint64_t exp = 1023 - 40 + below(80);
     return std::bit_cast<double>((next() & 0x800FFFFFFFFFFFFFu) | (exp << 52));
