@@ -113,6 +113,24 @@ Packed roundAndPackAtEdge(std::int32_t exp, std::uint64_t sig, std::uint64_t ext
 
 }  // namespace detail
 
+// The test that lets a result skip the edges: exp in 1 .. infinityExp - 2
+// can neither be tiny nor overflow, even when rounding carries into the
+// next exponent.
+template <Format F>
+inline bool clearOfEdges(std::int32_t exp) {
+  return static_cast<std::uint32_t>(exp - 1) < static_cast<std::uint32_t>(F.infinityExp - 2);
+}
+
+// roundAndPack for a result already known to be clear of the edges.
+template <Format F>
+inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
+  const detail::RoundedSig r = detail::roundSignificand<F.precision>(sig, extra);
+  // Without branches, as exactness and carries are as random as the bits:
+  // a carry past the top bit left zero and means the next power of two.
+  state.flags |= static_cast<std::uint8_t>(r.inexact ? FLAG_INEXACT : 0);
+  return {static_cast<std::uint32_t>(exp) + r.carry, r.sig | (static_cast<std::uint64_t>(r.carry) << 63)};
+}
+
 // Rounds the exact result sig:extra * 2^(exp - bias - 63), sig normalized
 // (top bit set), exp biased for the destination format and unbounded, to
 // nearest with ties to even, and packs it with the x87 masked responses:
@@ -122,34 +140,10 @@ Packed roundAndPackAtEdge(std::int32_t exp, std::uint64_t sig, std::uint64_t ext
 //     that rounds up to the smallest normal at full precision is not tiny);
 //   - any rounding: inexact.
 template <Format F>
-inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state);
-
-// The test that lets a result skip the edges: exp in 1 .. infinityExp - 2
-// can neither be tiny nor overflow, even when rounding carries into the
-// next exponent.
-template <Format F>
-inline bool clearOfEdges(std::int32_t exp) {
-  return static_cast<std::uint32_t>(exp - 1) < static_cast<std::uint32_t>(F.infinityExp - 2);
-}
-
-template <Format F>
 inline Packed roundAndPack(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
   if (!clearOfEdges<F>(exp)) [[unlikely]]
     return detail::roundAndPackAtEdge<F>(exp, sig, extra, state);
   return roundAndPackInRange<F>(exp, sig, extra, state);
-}
-
-// roundAndPack for a result already known to be clear of the edges.
-template <Format F>
-inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
-  const detail::RoundedSig r = detail::roundSignificand<F.precision>(sig, extra);
-  // The flag is written only when it changes: a store on every result
-  // would chain each operation to the one before it through memory.
-  const auto inexact = static_cast<std::uint8_t>(r.inexact ? FLAG_INEXACT : 0);
-  if ((state.flags | inexact) != state.flags) state.flags |= inexact;
-  // Without a branch, as carries are as random as the bits: a carry past
-  // the top bit left zero and means the next power of two.
-  return {static_cast<std::uint32_t>(exp) + r.carry, r.sig | (static_cast<std::uint64_t>(r.carry) << 63)};
 }
 
 // The same for a significand whose top bit may be clear (sums and
