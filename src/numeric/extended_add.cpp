@@ -1,5 +1,6 @@
 // Addition and subtraction. A subtraction is the addition of the negated
-// second operand; the work splits into adding and subtracting magnitudes.
+// second operand; equal signs add the magnitudes, different signs subtract
+// the smaller from the larger.
 #include "numeric/extended.h"
 #include "numeric/extended_bits.h"
 #include "numeric/extended_nan.h"
@@ -28,8 +29,9 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
 
 // Adds two finite non-zero values (signs included). Which magnitude is the
 // larger, whether the signs agree and whether the sum carries are as random
-// as the operands, so the common case (exponents less than 64 apart)
-// computes both the sum and the difference and selects, without branches.
+// as the operands, so the common case (exponents less than 64 apart) runs
+// without branches on them: one addition that adds or subtracts, and masks
+// to select.
 [[gnu::always_inline]] inline Extended addFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
   using wide::select;
   const bool swap = (b.exp > a.exp) | ((b.exp == a.exp) & (b.sig > a.sig));
