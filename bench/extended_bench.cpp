@@ -95,6 +95,18 @@ void softToDouble(benchmark::State& state) {
   perOperation(state);
 }
 
+void softToSingle(benchmark::State& state) {
+  const Operands& o = operands();
+  std::vector<float> out(COUNT);
+  ArithmeticState flags;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < COUNT; ++i) out[i] = extendedToSingle(o.a[i], flags);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  perOperation(state);
+}
+
 void softFromDouble(benchmark::State& state) {
   const Operands& o = operands();
   std::vector<Extended> out(COUNT);
@@ -207,6 +219,8 @@ BENCHMARK(softBinary<extendedDiv>)->Name("Divide/software");
 X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, div, [](long double x, long double y) { return x / y; })->Name("Divide/x87");)
 BENCHMARK(softToDouble)->Name("ToDouble/software");
 X87_BESIDE(BENCHMARK_CAPTURE(hostUnary, toDouble, [](long double x) { return static_cast<double>(x); })->Name("ToDouble/x87");)
+BENCHMARK(softToSingle)->Name("ToSingle/software");
+X87_BESIDE(BENCHMARK_CAPTURE(hostUnary, toSingle, [](long double x) { return static_cast<float>(x); })->Name("ToSingle/x87");)
 BENCHMARK(softFromDouble)->Name("FromDouble/software");
 X87_BESIDE(BENCHMARK(hostFromDouble)->Name("FromDouble/x87");)
 BENCHMARK(softRoundToIntegral<RoundingMode::NearestEven>)->Name("RoundNearest/software");
