@@ -1,92 +1,73 @@
-// Placeholder backed by the x86-64 long double until the software
-// implementation lands.
+// Exact comparison and the classification predicates of extended values.
+// The arithmetic itself lives in one file per operation (extended_add,
+// extended_mul, extended_div, extended_convert, extended_round_integral),
+// all ending in the round-and-pack step of extended_rounding.h.
 #include "numeric/extended.h"
 
-#include <cfenv>
-#include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <limits>
+
+#include "numeric/extended_bits.h"
 
 namespace tilekml {
+
+using namespace extended_bits;
+
+#if defined(__SIZEOF_INT128__)
 namespace {
 
-long double toHost(Extended v) {
-  long double r = 0;
-  std::memcpy(&r, &v.signif, 8);
-  std::memcpy(reinterpret_cast<char*>(&r) + 8, &v.signExp, 2);
-  return r;
-}
-
-Extended fromHost(long double r) {
-  Extended v;
-  std::memcpy(&v.signif, &r, 8);
-  std::memcpy(&v.signExp, reinterpret_cast<const char*>(&r) + 8, 2);
-  return v;
-}
-
-template <class F>
-auto guarded(ArithmeticState& state, F&& f) {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  auto r = f();
-  int e = std::fetestexcept(FE_ALL_EXCEPT);
-  if (e & FE_INVALID) state.flags |= FLAG_INVALID;
-  if (e & FE_DIVBYZERO) state.flags |= FLAG_ZERO_DIVIDE;
-  if (e & FE_OVERFLOW) state.flags |= FLAG_OVERFLOW;
-  if (e & FE_UNDERFLOW) state.flags |= FLAG_UNDERFLOW;
-  if (e & FE_INEXACT) state.flags |= FLAG_INEXACT;
-  return r;
+// Two normal values, the common case, without branches (the outcome on
+// random operands is unpredictable): as 80-bit sign-magnitude integers,
+// exponent above significand, they order like the values; negating the
+// negative ones turns that into a two's complement order.
+Ordering compareNormal(Extended a, Extended b) {
+  auto signedKey = [](Extended v) {
+    const auto magnitude = (static_cast<__int128>(exponentOf(v)) << 64) | v.signif;
+    return signOf(v) ? -magnitude : magnitude;
+  };
+  const __int128 x = signedKey(a), y = signedKey(b);
+  return static_cast<Ordering>(static_cast<int>(Ordering::Equal) + (x > y) - (x < y));
 }
 
 }  // namespace
+#endif
 
-Extended extendedFromInt64(std::int64_t value) { return fromHost(static_cast<long double>(value)); }
-Extended extendedFromUint64(std::uint64_t value) { return fromHost(static_cast<long double>(value)); }
-Extended extendedFromDouble(double value, ArithmeticState& state) {
-  return guarded(state, [&] { volatile long double r = value; return fromHost(r); });
-}
-Extended extendedFromSingle(float value, ArithmeticState& state) {
-  return guarded(state, [&] { volatile long double r = value; return fromHost(r); });
-}
-double extendedToDouble(Extended value, ArithmeticState& state) {
-  return guarded(state, [&] { volatile double r = static_cast<double>(toHost(value)); return r; });
-}
-float extendedToSingle(Extended value, ArithmeticState& state) {
-  return guarded(state, [&] { volatile float r = static_cast<float>(toHost(value)); return r; });
-}
-Extended extendedAdd(Extended a, Extended b, ArithmeticState& state) {
-  return guarded(state, [&] { volatile long double r = toHost(a) + toHost(b); return fromHost(r); });
-}
-Extended extendedSub(Extended a, Extended b, ArithmeticState& state) {
-  return guarded(state, [&] { volatile long double r = toHost(a) - toHost(b); return fromHost(r); });
-}
-Extended extendedMul(Extended a, Extended b, ArithmeticState& state) {
-  return guarded(state, [&] { volatile long double r = toHost(a) * toHost(b); return fromHost(r); });
-}
-Extended extendedDiv(Extended a, Extended b, ArithmeticState& state) {
-  return guarded(state, [&] { volatile long double r = toHost(a) / toHost(b); return fromHost(r); });
-}
-Extended extendedRoundToIntegral(Extended value, RoundingMode mode, ArithmeticState& state) {
-  int old = std::fegetround();
-  int m = mode == RoundingMode::Down ? FE_DOWNWARD
-          : mode == RoundingMode::Up ? FE_UPWARD
-          : mode == RoundingMode::TowardZero ? FE_TOWARDZERO : FE_TONEAREST;
-  std::fesetround(m);
-  Extended r = guarded(state, [&] { volatile long double x = std::rintl(toHost(value)); return fromHost(x); });
-  std::fesetround(old);
-  return r;
-}
 Ordering extendedCompare(Extended a, Extended b) {
-  long double x = toHost(a), y = toHost(b);
-  if (std::isnan(x) || std::isnan(y)) return Ordering::Unordered;
-  return x < y ? Ordering::Less : x > y ? Ordering::Greater : Ordering::Equal;
+#if defined(__SIZEOF_INT128__)
+  if (isNormal(a) && isNormal(b)) [[likely]]
+    return compareNormal(a, b);
+#endif
+  const Kind aKind = classify(a), bKind = classify(b);
+  if (aKind == Kind::Unsupported || bKind == Kind::Unsupported || isNaNKind(aKind) || isNaNKind(bKind))
+    return Ordering::Unordered;
+  const bool aZero = aKind == Kind::Zero, bZero = bKind == Kind::Zero;
+  if (aZero && bZero) return Ordering::Equal;  // +0 == -0
+  const bool aNegative = !aZero && signOf(a), bNegative = !bZero && signOf(b);
+  if (aNegative != bNegative) return aNegative ? Ordering::Less : Ordering::Greater;
+  // Same sign: order the magnitudes. Normalizing makes the pair (exp, sig)
+  // ordered like the value, denormals and pseudo-denormals included;
+  // infinity's exponent is above every finite one, zero's below.
+  auto magnitudeKey = [](Extended v, Kind kind) -> Unpacked {
+    if (kind == Kind::Zero) return {false, std::numeric_limits<std::int32_t>::min(), 0};
+    return unpackFinite(v);
+  };
+  const Unpacked x = magnitudeKey(a, aKind), y = magnitudeKey(b, bKind);
+  Ordering magnitude = Ordering::Equal;
+  if (x.exp != y.exp) magnitude = x.exp < y.exp ? Ordering::Less : Ordering::Greater;
+  else if (x.sig != y.sig) magnitude = x.sig < y.sig ? Ordering::Less : Ordering::Greater;
+  if (!aNegative || magnitude == Ordering::Equal) return magnitude;
+  return magnitude == Ordering::Less ? Ordering::Greater : Ordering::Less;
 }
-bool extendedToInt64(Extended integral, std::int64_t& out) {
-  long double x = toHost(integral);
-  if (!(x >= -9223372036854775808.0L && x < 9223372036854775808.0L)) return false;
-  out = static_cast<std::int64_t>(x);
-  return true;
+
+// The unsupported encodings count as NaNs: like them they compare
+// unordered and turn every operation into an invalid one.
+bool extendedIsNaN(Extended value) {
+  const Kind kind = classify(value);
+  return isNaNKind(kind) || kind == Kind::Unsupported;
 }
-bool extendedIsNaN(Extended value) { return std::isnan(toHost(value)); }
-bool extendedIsInfinity(Extended value) { return std::isinf(toHost(value)); }
-bool extendedIsZero(Extended value) { return toHost(value) == 0; }
+
+bool extendedIsInfinity(Extended value) { return classify(value) == Kind::Infinity; }
+
+bool extendedIsZero(Extended value) { return classify(value) == Kind::Zero; }
 
 }  // namespace tilekml

@@ -1,0 +1,127 @@
+// Addition and subtraction. A subtraction is the addition of the negated
+// second operand; equal signs add the magnitudes, different signs subtract
+// the smaller from the larger.
+#include "numeric/extended.h"
+#include "numeric/extended_bits.h"
+#include "numeric/extended_nan.h"
+#include "numeric/extended_rounding.h"
+#include "numeric/extended_wide.h"
+
+namespace tilekml {
+namespace {
+
+using namespace extended_bits;
+using extended_rounding::EXTENDED_FORMAT;
+using extended_rounding::Packed;
+
+inline Extended pack(bool negative, Packed p) { return makeExtended(negative, p.exp, p.sig); }
+
+// Exponents 64 or more apart: the smaller operand only matters as bits
+// below the larger one's significand, jammed into one sticky word.
+Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t big, std::uint32_t distance,
+                std::uint64_t small, ArithmeticState& state) {
+  const std::uint64_t below = wide::shiftRightJam128(small, 0, distance).lo;
+  if (!subtract) return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp, big, below, state));
+  // big - below loses at most its leading bit.
+  return pack(negative, extended_rounding::normalizeRoundAndPack<EXTENDED_FORMAT>(exp, big - (below != 0),
+                                                                                  0 - below, state));
+}
+
+// Adds two finite non-zero values (signs included). Which magnitude is the
+// larger, whether the signs agree and whether the sum carries are as random
+// as the operands, so the common case (exponents less than 64 apart) runs
+// without branches on them: one addition that adds or subtracts, and masks
+// to select.
+[[gnu::always_inline]] inline Extended addFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
+  using wide::select;
+  const bool swap = (b.exp > a.exp) | ((b.exp == a.exp) & (b.sig > a.sig));
+  const auto aExp = static_cast<std::uint32_t>(a.exp), bExp = static_cast<std::uint32_t>(b.exp);
+  const auto exp = static_cast<std::int32_t>(select(swap, bExp, aExp));
+  const auto distance = static_cast<std::uint32_t>(select(swap, bExp - aExp, aExp - bExp));
+  const std::uint64_t big = select(swap, b.sig, a.sig), small = select(swap, a.sig, b.sig);
+  const bool negative = select(swap, b.negative, a.negative) != 0;  // the sign of the larger magnitude
+  const bool subtract = a.negative != b.negative;
+  if (distance >= 64) [[unlikely]]
+    return addFar(negative, subtract, exp, big, distance, small, state);
+
+  // small aligned below big, exactly: its shifted-out bits land in a second
+  // word (small << (64 - distance), written so that distance 0 gives 0).
+  const std::uint64_t alignedHi = small >> distance;
+  const std::uint64_t alignedLo = (small << 1) << (63 - distance);
+
+  // big:0 plus or minus the aligned value, as one two's complement addition
+  // (a subtraction adds the complement and one). A carry out of a true sum
+  // is a 65th bit: shift right by one (the bit that falls off is
+  // alignedLo's lowest, always 0). A difference never goes below zero.
+  const std::uint64_t negate = 0 - static_cast<std::uint64_t>(subtract);
+  const std::uint64_t addendLo = alignedLo ^ negate, addendHi = alignedHi ^ negate;
+  std::uint64_t lo = addendLo + subtract;
+  const std::uint64_t carryLo = lo < addendLo;
+  std::uint64_t hi = big + addendHi;
+  const bool carryHi = (hi < big) | ((hi + carryLo) < carryLo);
+  hi += carryLo;
+  const bool overflow = carryHi & !subtract;
+  lo = select(overflow, (hi << 63) | (lo >> 1), lo);
+  hi = select(overflow, (hi >> 1) | INTEGER_BIT, hi);
+  std::int32_t resultExp = exp + static_cast<std::int32_t>(overflow);
+  if (hi == 0) [[unlikely]] {  // cancellation of 64 bits or more
+    if (lo == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
+    hi = lo;
+    lo = 0;
+    resultExp -= 64;
+  }
+  // Only a difference can have lost leading bits; shift them back (0..63
+  // places, without a branch).
+  const int shift = wide::leadingZeros(hi);
+  hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
+  lo <<= shift;
+  return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(resultExp - shift, hi, lo, state));
+}
+
+// A finite non-zero value alone, packed again: a pseudo-denormal comes out
+// normalized, a denormal as it was.
+inline Extended repack(Unpacked v, ArithmeticState& state) {
+  return pack(v.negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(v.exp, v.sig, 0, state));
+}
+
+// Everything but two normal operands, out of the way of the common case.
+// bNegative is the sign b is added with.
+[[gnu::noinline]] Extended addSpecial(Extended a, Extended b, bool bNegative, ArithmeticState& state) {
+  const Kind aKind = classify(a), bKind = classify(b);
+  Extended result;
+  if (extended_nan::screenOperands(a, aKind, b, bKind, result, state)) return result;
+  const bool aNegative = signOf(a);
+  const bool anyDenormal = aKind == Kind::Denormal || bKind == Kind::Denormal;
+  if (aKind == Kind::Infinity || bKind == Kind::Infinity) {
+    if (aKind == bKind && aNegative != bNegative) return extended_nan::invalidResult(state);
+    if (anyDenormal) state.flags |= FLAG_DENORMAL;
+    return infinity(aKind == Kind::Infinity ? aNegative : bNegative);
+  }
+  if (anyDenormal) state.flags |= FLAG_DENORMAL;
+  if (aKind == Kind::Zero && bKind == Kind::Zero) return zero(aNegative && bNegative);
+  Unpacked bv{bNegative, 0, 0};
+  if (bKind != Kind::Zero) {
+    bv = unpackFinite(b);
+    bv.negative = bNegative;
+  }
+  if (aKind == Kind::Zero) return repack(bv, state);
+  const Unpacked av = unpackFinite(a);
+  if (bKind == Kind::Zero) return repack(av, state);
+  return addFinite(av, bv, state);
+}
+
+inline Extended addSigned(Extended a, Extended b, bool bNegative, ArithmeticState& state) {
+  if (!isNormal(a) || !isNormal(b)) [[unlikely]]
+    return addSpecial(a, b, bNegative, state);
+  return addFinite({signOf(a), exponentOf(a), a.signif}, {bNegative, exponentOf(b), b.signif}, state);
+}
+
+}  // namespace
+
+Extended extendedAdd(Extended a, Extended b, ArithmeticState& state) { return addSigned(a, b, signOf(b), state); }
+
+Extended extendedSub(Extended a, Extended b, ArithmeticState& state) {
+  return addSigned(a, b, !signOf(b), state);
+}
+
+}  // namespace tilekml
