@@ -75,42 +75,45 @@ constexpr std::int64_t INT16_HIGH = std::numeric_limits<std::int16_t>::max();
 constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
 
-bool overflowsSingle(Extended x) {
-  ArithmeticState state;
-  return std::isinf(extendedToSingle(x, state));
-}
+// The outcome of step 15: a type, and for the rule of the few digits held,
+// the double to fall back on when X overflows single.
+struct TypeChoice {
+  NumberType type;
+  bool doubleIfSingleOverflows = false;
+};
 
 // Step 15: the type of the result, first matching rule. The digit count
 // of step 14 is the number of digits held.
-NumberType chooseType(const NumberScan& scan, Extended x) {
-  if (scan.marker == ExponentMarker::Single) return NumberType::Single;
-  if (scan.marker == ExponentMarker::Double) return NumberType::Double;
+TypeChoice chooseType(const NumberScan& scan, Extended x) {
+  if (scan.marker == ExponentMarker::Single) return {NumberType::Single};
+  if (scan.marker == ExponentMarker::Double) return {NumberType::Double};
   char suffix = scan.stop;
-  if (suffix == '&') return isWholeIn(x, INT32_LOW, INT32_HIGH) ? NumberType::Int32 : NumberType::Double;
+  if (suffix == '&') return {isWholeIn(x, INT32_LOW, INT32_HIGH) ? NumberType::Int32 : NumberType::Double};
   if (suffix == '%') {
-    if (isWholeIn(x, INT16_LOW, INT16_HIGH)) return NumberType::Int16;
+    if (isWholeIn(x, INT16_LOW, INT16_HIGH)) return {NumberType::Int16};
     suffix = scan.afterStop;  // only "!" or "#" may follow
   }
-  if (suffix == '!') return NumberType::Single;
-  if (suffix == '#') return NumberType::Double;
-  if (isWholeIn(x, INT16_LOW, INT16_HIGH)) return NumberType::Int16;
-  if (isWholeIn(x, INT32_LOW, INT32_HIGH)) return NumberType::Int32;
-  if (scan.digitsHeld < 8) return overflowsSingle(x) ? NumberType::Double : NumberType::Single;
-  return NumberType::Double;
+  if (suffix == '!') return {NumberType::Single};
+  if (suffix == '#') return {NumberType::Double};
+  if (isWholeIn(x, INT16_LOW, INT16_HIGH)) return {NumberType::Int16};
+  if (isWholeIn(x, INT32_LOW, INT32_HIGH)) return {NumberType::Int32};
+  if (scan.digitsHeld < 8) return {NumberType::Single, true};
+  return {NumberType::Double};
 }
 
 // Step 16: X in its type. Whole numbers are exact; single and double round
 // to nearest, and a value too large for them is out of range.
-NumberReading convertToType(Extended x, NumberType type) {
+NumberReading convertToType(Extended x, TypeChoice choice) {
   ArithmeticState state;
-  double value = 0;
-  if (type == NumberType::Single) {
-    value = extendedToSingle(x, state);
-  } else {
-    value = extendedToDouble(x, state);  // exact for the whole-number types
+  if (choice.type == NumberType::Single) {
+    const double value = extendedToSingle(x, state);
+    if (!std::isinf(value)) return {TypedNumber{NumberType::Single, value}, ERR_NONE};
+    if (!choice.doubleIfSingleOverflows) return OUT_OF_RANGE;
+    choice.type = NumberType::Double;
   }
+  const double value = extendedToDouble(x, state);  // exact for the whole-number types
   if (std::isinf(value)) return OUT_OF_RANGE;
-  return {TypedNumber{type, value}, ERR_NONE};
+  return {TypedNumber{choice.type, value}, ERR_NONE};
 }
 
 // Steps 13 to 16 for a decimal number.

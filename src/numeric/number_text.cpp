@@ -17,23 +17,35 @@
 namespace tilekml {
 namespace {
 
-// 10 * f for a 64-bit fraction f needs 64 + 4 bits (10 < 2^4), so the
-// product of 128 bits holds it whole: its high half is the next digit
-// (0 to 9) and its low half the fraction left over.
+// Sixteen digits at once: floor(f * 10^16) for a fraction f = F / 2^64.
+// F < 2^64 and 10^16 < 2^54, so the product needs at most 118 bits and
+// the 128-bit product holds it whole.
 __extension__ using Uint128 = unsigned __int128;
 
 constexpr Extended ONE = {0x8000000000000000, 0x3FFF};
 constexpr Extended TWO = {0x8000000000000000, 0x4000};
-constexpr int GENERATED_DIGITS = 17;
 constexpr int TEXT_DIGITS = 15;
+constexpr std::uint64_t TEN_TO_14 = 100000000000000;
+constexpr std::uint64_t TEN_TO_15 = 1000000000000000;
+constexpr std::uint64_t TEN_TO_16 = 10000000000000000;
 
-// The digit string of a positive value: d[0] is not zero, the value is
-// about d[0].d[1]d[2]... times ten to the power exponent.
+// The digit string of a positive value: digits[0] is not '0', the value is
+// about d0.d1d2... times ten to the power exponent.
 struct DigitString {
-  char digits[GENERATED_DIGITS];
+  char digits[TEXT_DIGITS];  // ASCII, the first length of them used
   int length;
   int exponent;
 };
+
+// Comparisons with the table: an exponent field below (or above) that of
+// the entry already decides, for the positive normal values compared
+// here, so the exact comparison runs only when the fields are close.
+bool atLeast(Extended v, Extended power) {
+  return v.signExp >= power.signExp && extendedCompare(v, power) != Ordering::Less;
+}
+bool atMost(Extended v, Extended power) {
+  return v.signExp <= power.signExp && extendedCompare(v, power) != Ordering::Greater;
+}
 
 // Step 3: scales v into [1, 10) and returns the decimal exponent. Each
 // division and multiplication rounds to 64 bits; the comparisons are exact.
@@ -41,7 +53,7 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   int e = 0;
   if (extendedCompare(v, ONE) == Ordering::Less) {
     for (int i = 0; i < POWER_STEP_COUNT; ++i) {
-      if (extendedCompare(v, NEGATIVE_POWERS[i]) != Ordering::Greater) {
+      if (atMost(v, NEGATIVE_POWERS[i])) {
         v = extendedDiv(v, NEGATIVE_POWERS[i], state);
         e += POWER_STEPS[i];
       }
@@ -54,7 +66,7 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
     }
   } else if (extendedCompare(v, TWO) != Ordering::Less) {
     for (int i = 0; i < POWER_STEP_COUNT; ++i) {
-      if (extendedCompare(v, POSITIVE_POWERS[i]) != Ordering::Less) {
+      if (atLeast(v, POSITIVE_POWERS[i])) {
         v = extendedDiv(v, POSITIVE_POWERS[i], state);
         e += POWER_STEPS[i];
       }
@@ -63,38 +75,58 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   return e;
 }
 
-// Step 4: v = I + f in [1, 10) gives the digit I and sixteen more, each
-// the integer part of ten times the fraction left by the one before.
-void generateDigits(Extended v, char digits[GENERATED_DIGITS]) {
+// Step 4: v = I + f in [1, 10). The digits d0..d16 are I followed by the
+// digits of sixteen exact multiplications of f by ten, each keeping the
+// fraction. Those sixteen digits are exactly the decimal digits of
+// floor(f * 10^16), so one exact product gives them all: the result is the
+// seventeen-digit integer d0 d1 ... d16.
+std::uint64_t seventeenDigits(Extended v) {
   // The exponent field is 0x3FFF to 0x4002 for [1, 10), so the integer
   // part is the top 1 to 4 bits of the significand.
   const int integerBits = (v.signExp & 0x7FFF) - 0x3FFF + 1;
-  digits[0] = static_cast<char>(v.signif >> (64 - integerBits));
+  const std::uint64_t integerPart = v.signif >> (64 - integerBits);
   // The remaining bits, moved up to make f a multiple of 2^-64.
-  std::uint64_t fraction = v.signif << integerBits;
-  for (int i = 1; i < GENERATED_DIGITS; ++i) {
-    const Uint128 product = static_cast<Uint128>(fraction) * 10;
-    digits[i] = static_cast<char>(product >> 64);
-    fraction = static_cast<std::uint64_t>(product);
-  }
+  const std::uint64_t fraction = v.signif << integerBits;
+  const auto sixteen = static_cast<std::uint64_t>((static_cast<Uint128>(fraction) * TEN_TO_16) >> 64);
+  return integerPart * TEN_TO_16 + sixteen;  // below 10^17 < 2^57
 }
 
-// Step 5: rounds d0..d14 by d15 alone, then drops trailing zeros.
-void roundToTextDigits(DigitString& s) {
-  char* d = s.digits;
-  if (d[TEXT_DIGITS] >= 5) {
-    int i = TEXT_DIGITS - 1;
-    while (i >= 0 && d[i] == 9) d[i--] = 0;
-    if (i >= 0) {
-      ++d[i];
-    } else {
-      // All fifteen were 9: the carry makes the next decade.
-      d[0] = 1;
-      s.exponent += 1;
-    }
+// "00" to "99": the digits are written two at a time.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes value (below 10^4) as four digits, leading zeros kept.
+void writeFourDigits(char* out, std::uint32_t value) {
+  std::memcpy(out, DIGIT_PAIRS + 2 * (value / 100), 2);
+  std::memcpy(out + 2, DIGIT_PAIRS + 2 * (value % 100), 2);
+}
+
+// Step 5: rounds d0..d14 by d15 alone (d16 is dropped unseen), then drops
+// trailing zeros.
+void roundToTextDigits(std::uint64_t digits17, DigitString& s) {
+  std::uint64_t digits = digits17 / 100;  // d0..d14
+  // One up in the last place when d15 >= 5; the carry runs through the 9s
+  // by itself.
+  digits += digits17 / 10 % 10 >= 5 ? 1 : 0;
+  if (digits == TEN_TO_15) {
+    // All fifteen were 9: the digit string becomes "1" of the next decade.
+    digits = TEN_TO_14;
+    s.exponent += 1;
   }
+  // Written as d0 d1 d2, then three groups of four, each group on its own.
+  const auto high = static_cast<std::uint32_t>(digits / 1000000000000);  // d0..d2
+  const std::uint64_t low = digits % 1000000000000;                      // d3..d14
+  const auto middle = static_cast<std::uint32_t>(low / 100000000);
+  const auto last = static_cast<std::uint32_t>(low % 100000000);
+  s.digits[0] = static_cast<char>('0' + high / 100);
+  std::memcpy(s.digits + 1, DIGIT_PAIRS + 2 * (high % 100), 2);
+  writeFourDigits(s.digits + 3, middle);
+  writeFourDigits(s.digits + 7, last / 10000);
+  writeFourDigits(s.digits + 11, last % 10000);
   int length = TEXT_DIGITS;
-  while (length > 1 && d[length - 1] == 0) --length;
+  while (s.digits[length - 1] == '0') --length;  // d0 is never '0'
   s.length = length;
 }
 
@@ -104,14 +136,13 @@ DigitString digitsOf(double magnitude) {
   Extended v = extendedAbs(extendedFromDouble(magnitude, state));
   DigitString s;
   s.exponent = scaleIntoUnitDecade(v, state);
-  generateDigits(v, s.digits);
-  roundToTextDigits(s);
+  roundToTextDigits(seventeenDigits(v), s);
   return s;
 }
 
 char* writeDigits(char* out, const char* digits, int count) {
-  for (int i = 0; i < count; ++i) *out++ = static_cast<char>('0' + digits[i]);
-  return out;
+  std::memcpy(out, digits, static_cast<std::size_t>(count));
+  return out + count;
 }
 
 char* writeZeros(char* out, int count) {
