@@ -17,9 +17,10 @@
 namespace tilekml {
 namespace {
 
-// Sixteen digits at once: floor(f * 10^16) for a fraction f = F / 2^64.
-// F < 2^64 and 10^16 < 2^54, so the product needs at most 118 bits and
-// the 128-bit product holds it whole.
+// The exact products of the digit generation. One step, 10 * F for the
+// 64-bit fraction F, needs 64 + 4 bits (10 < 2^4); all sixteen steps at
+// once, F * 10^16, need 64 + 54 = 118 bits (10^16 < 2^54). Either way 128
+// bits hold the product whole, so no digit is ever rounded.
 __extension__ using Uint128 = unsigned __int128;
 
 constexpr Extended ONE = {0x8000000000000000, 0x3FFF};
@@ -75,11 +76,11 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   return e;
 }
 
-// Step 4: v = I + f in [1, 10). The digits d0..d16 are I followed by the
-// digits of sixteen exact multiplications of f by ten, each keeping the
-// fraction. Those sixteen digits are exactly the decimal digits of
-// floor(f * 10^16), so one exact product gives them all: the result is the
-// seventeen-digit integer d0 d1 ... d16.
+// Step 4: v = I + f in [1, 10), f a multiple of 2^-64. The digits d0..d16
+// are I followed by the digits of sixteen exact multiplications of f by
+// ten, each keeping only the fraction. Those sixteen digits are exactly
+// the decimal digits of floor(f * 10^16), so one exact product gives them
+// all: the result is the seventeen-digit integer d0 d1 ... d16.
 std::uint64_t seventeenDigits(Extended v) {
   // The exponent field is 0x3FFF to 0x4002 for [1, 10), so the integer
   // part is the top 1 to 4 bits of the significand.
@@ -130,10 +131,10 @@ void roundToTextDigits(std::uint64_t digits17, DigitString& s) {
   s.length = length;
 }
 
-DigitString digitsOf(double magnitude) {
+DigitString digitsOf(double x) {
   ArithmeticState state;  // flags of a text conversion concern nobody
   // Step 2: v = |x| as an extended value (exact).
-  Extended v = extendedAbs(extendedFromDouble(magnitude, state));
+  Extended v = extendedAbs(extendedFromDouble(x, state));
   DigitString s;
   s.exponent = scaleIntoUnitDecade(v, state);
   roundToTextDigits(seventeenDigits(v), s);
