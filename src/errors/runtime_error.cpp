@@ -51,12 +51,19 @@ void reportError(Runtime& rt, const RuntimeError& error) {
   bool haveMessage = lookupMessage(rt.store, error.code, message, sizeof message);
   if (rt.console.open) {
     writeConsole(rt.console, text);
-    if (haveMessage) writeConsole(rt.console, "\r\n" + std::string(message));
+    if (haveMessage) {
+      std::string line = "\r\n";
+      line.append(message);
+      writeConsole(rt.console, line);
+    }
     awaitKey(rt, KEY_PROMPT);
     return;
   }
   // No console to show the report: it goes to standard error instead.
-  if (haveMessage) text += "\n" + std::string(message);
+  if (haveMessage) {
+    text += "\n";
+    text.append(message);
+  }
   text += "\n";
   ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
   (void)ignored;
