@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "console/input_statement.h"
 #include "console/run_frame.h"
@@ -45,6 +47,9 @@ TEST(PtyRun, EditsWithTheTerminalsKeysAndRestoresItsModes) {
   // later phases would make of the answer.
   tool.type("\x03");
   ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
+  // The key wait drops keys typed before it began, even at the instant its
+  // prompt appeared.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tool.type("x");
   EXPECT_EQ(tool.waitForExit(), 1);
   EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));

@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "console/tool_process.h"
 
@@ -28,6 +30,14 @@ void answer(PtySession& tool, const std::string& latitude, const std::string& lo
   tool.type(fileName + "\r");
 }
 
+// The key wait drops every key that was typed before it began, also one
+// typed the instant its prompt appeared; the key comes a moment later.
+void pressKeyAfterThePrompt(PtySession& tool) {
+  ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tool.type("k");
+}
+
 struct Ending {
   const char* name;
   std::function<void(PtySession&)> drive;
@@ -41,22 +51,20 @@ TEST(TerminalRestore, AfterEveryKindOfEnd) {
       {"error report",
        [](PtySession& tool) {
          answer(tool, "35_40", "139_45_0", "out");
-         ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
-         tool.type("k");
+         pressKeyAfterThePrompt(tool);
        },
        1},
       {"Ctrl+C",
        [](PtySession& tool) {
          tool.type("\x03");
-         ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
-         tool.type("k");
+         pressKeyAfterThePrompt(tool);
        },
        1},
       {"Ctrl+X",
        [](PtySession& tool) {
          tool.type("35\x18");
          ASSERT_TRUE(tool.waitForText("中断しました TILEKML[18行]")) << tool.screen().text();
-         tool.type("k");
+         pressKeyAfterThePrompt(tool);
        },
        1},
       {"hang-up", [](PtySession& tool) { tool.signal(SIGHUP); }, 1},
