@@ -15,6 +15,8 @@ struct Centre {
   int tiles;
 };
 
+void PrintTo(const Centre& c, std::ostream* os) { *os << c.latitude << " / " << c.longitude; }
+
 class CompleteRun : public ::testing::TestWithParam<Centre> {};
 
 TEST_P(CompleteRun, WritesTheDocumentAndCleansUp) {
