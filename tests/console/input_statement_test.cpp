@@ -38,14 +38,15 @@ std::string lines(int count) {
   return out;
 }
 
-class InputStatement : public testing::Test {
+class InputStatement : public ::testing::Test {
  protected:
   // One input statement at line 18 on `terminal`, after `before` is
   // written to the console; returns the run's exit status.
   int ask(FakeTerminal& terminal, const std::string& before = "") {
     answer_.clear();
     rt_ = std::make_unique<Runtime>();
-    rt_->store = {scratch_.path() + "/config-home", scratch_.path() + "/config-dirs"};
+    auto env = testing::isolatedEnvironment(scratch_);
+    rt_->store = {env["XDG_CONFIG_HOME"], env["XDG_CONFIG_DIRS"]};
     return startRun(*rt_, terminal, "TILEKML", [&](Runtime& rt) {
       registerModule(rt, "TILEKML");
       writeConsole(rt.console, before);
@@ -67,7 +68,7 @@ class InputStatement : public testing::Test {
     EXPECT_EQ(terminal.screen.cursorColumn(), console.column);
   }
 
-  test::ScratchDirectory scratch_;
+  testing::TempDir scratch_;
   std::unique_ptr<Runtime> rt_;
   StringValue answer_;
 };

@@ -9,10 +9,11 @@
 #include <utmp.h>
 
 #include <cstdlib>
+#include <map>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include <iconv.h>
 
@@ -47,71 +48,24 @@ std::vector<std::string> mergedEnvironment(const Environment& extra) {
   ::_exit(127);
 }
 
-std::string readAll(int fd) {
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return out;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 int exitStatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tilekml-console-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  std::filesystem::create_directories(path_ + "/config-home");
-  std::filesystem::create_directories(path_ + "/config-dirs");
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-Environment ScratchDirectory::xdg() const {
-  return {{"XDG_CONFIG_HOME", path_ + "/config-home"}, {"XDG_CONFIG_DIRS", path_ + "/config-dirs"}};
-}
-
 PipedResult runPiped(const std::string& input, const Environment& environment) {
-  ScratchDirectory scratch;
-  Environment env = scratch.xdg();
-  env.insert(env.end(), environment.begin(), environment.end());
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (::chdir(scratch.path().c_str()) != 0) ::_exit(126);
-    execTool(env);
+  testing::TempDir dir;
+  std::map<std::string, std::string> env = testing::isolatedEnvironment(dir);
+  env.erase("TILEKML_CONSOLE_ENCODING");
+  // An empty value leaves the variable out.
+  for (const auto& [name, value] : environment) {
+    if (value.empty()) {
+      env.erase(name);
+    } else {
+      env[name] = value;
+    }
   }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  // The answers are small: they fit in the pipe without a writer thread.
-  signal(SIGPIPE, SIG_IGN);
-  ssize_t ignored = ::write(in[1], input.data(), input.size());
-  (void)ignored;
-  ::close(in[1]);
-  PipedResult result;
-  std::thread errors([&] { result.errors = readAll(err[0]); });
-  result.output = readAll(out[0]);
-  errors.join();
-  ::close(out[0]);
-  ::close(err[0]);
-  int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  result.status = exitStatusOf(raw);
-  return result;
+  testing::BinaryResult run = testing::runBinary(testing::BinaryRun{input, dir.path(), env, ""});
+  return PipedResult{run.out, run.err, run.status};
 }
 
 PtySession::PtySession(const Environment& environment, Screen::Encoding encoding)
@@ -136,7 +90,7 @@ void PtySession::start(const std::function<void()>& inChild, const Environment& 
     ::close(master_);
     if (::login_tty(slave_) != 0) ::_exit(125);
     if (::chdir(scratch_.path().c_str()) != 0) ::_exit(126);
-    for (const auto& [n, v] : scratch_.xdg()) ::setenv(n.c_str(), v.c_str(), 1);
+    for (const auto& [n, v] : testing::isolatedEnvironment(scratch_)) ::setenv(n.c_str(), v.c_str(), 1);
     for (const auto& [n, v] : environment) {
       if (v.empty()) {
         ::unsetenv(n.c_str());

@@ -13,23 +13,11 @@
 #include <vector>
 
 #include "screen.h"
+#include "support/binary_run.h"
 
 namespace tilekml::test {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// A temporary directory with empty XDG roots, removed at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  const std::string& path() const { return path_; }
-  // XDG_CONFIG_HOME and XDG_CONFIG_DIRS inside it.
-  Environment xdg() const;
-
- private:
-  std::string path_;
-};
 
 struct PipedResult {
   std::string output;
@@ -73,7 +61,7 @@ class PtySession {
   void start(const std::function<void()>& inChild, const Environment& environment);
   void drain();
 
-  ScratchDirectory scratch_;
+  testing::TempDir scratch_;
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;

@@ -12,7 +12,7 @@ namespace tilekml {
 namespace {
 
 // The tool's two tile arrays, declared as the program declares them.
-class TileArrays : public testing::Test {
+class TileArrays : public ::testing::Test {
  protected:
   void SetUp() override {
     declareArray(addresses, {5000});
