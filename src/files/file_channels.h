@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "console/separator.h"
@@ -21,9 +22,13 @@ void selectPrintChannel(ChannelTable& table, std::uint16_t channel);
 
 // Items of a print statement to the selected channel.
 void printItem(ChannelTable& table, std::string_view item, Separator separator);
-void printNumberItem(ChannelTable& table, double value, Separator separator);
+// A number item's text is its print item text; `rewrite`, when given, turns
+// that text into the form a file format asks for before it is written.
+using NumberTextRewrite = std::string (*)(std::string printItemText);
+void printNumberItem(ChannelTable& table, double value, Separator separator,
+                     NumberTextRewrite rewrite = nullptr);
 void printNumberItem(ChannelTable& table, Extended value, ArithmeticState& state,
-                     Separator separator);
+                     Separator separator, NumberTextRewrite rewrite = nullptr);
 
 // Closes the listed channels, or all of them for an empty list.
 void closeChannels(ChannelTable& table, std::initializer_list<std::uint16_t> channels);

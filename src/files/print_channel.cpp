@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "errors/error_signal.h"
 #include "files/file_channels.h"
@@ -106,15 +107,18 @@ void printItem(ChannelTable& table, std::string_view item, Separator separator) 
   printToFile(table, text, separator, STRING_SITES);
 }
 
-void printNumberItem(ChannelTable& table, double value, Separator separator) {
+void printNumberItem(ChannelTable& table, double value, Separator separator,
+                     NumberTextRewrite rewrite) {
   std::string text = formatPrintNumber(value);
+  if (rewrite != nullptr) text = rewrite(std::move(text));
   printToFile(table, text, separator, VARIABLE_SITES);
 }
 
 void printNumberItem(ChannelTable& table, Extended value, ArithmeticState& state,
-                     Separator separator) {
+                     Separator separator, NumberTextRewrite rewrite) {
   // A value beyond the double range raises here, before anything is written.
   std::string text = formatPrintNumber(value, state);
+  if (rewrite != nullptr) text = rewrite(std::move(text));
   printToFile(table, text, separator, EXPRESSION_SITES);
 }
 

@@ -6,7 +6,6 @@
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
-#include "numeric/number_text.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -26,17 +25,17 @@ void writePiece(Runtime& rt, std::uint16_t line, const StringValue& piece,
   printItem(rt.channels, piece, separator);
 }
 
-// A coordinate element's number, inside the current statement: the
-// value's print item text; the closing tag follows on the next statement.
+// A coordinate element's number, a double variable's item inside the
+// current statement; the closing tag follows on the next statement.
 void writeCoordinate(Runtime& rt, double value) {
   selectPrintChannel(rt.channels, KML_CHANNEL);
-  printItem(rt.channels, kmlNumber(formatPrintNumber(value)), Separator::Adjoin);
+  printNumberItem(rt.channels, value, Separator::Adjoin, kmlNumber);
 }
 
-// value + TILE_SIZE_DEG, evaluated in extended and rounded to double.
-double plusTile(Runtime& rt, double value) {
+// value + TILE_SIZE_DEG, evaluated in extended.
+Extended plusTile(Runtime& rt, double value) {
   Arithmetic ar(rt.arith);
-  return ar.storeDouble(ar.add(ar.of(value), ar.of(TILE_SIZE_DEG)));
+  return ar.add(ar.of(value), ar.of(TILE_SIZE_DEG));
 }
 
 void writeHead(Runtime& rt) {
@@ -71,8 +70,10 @@ void writeOverlay(Runtime& rt, TileTable& table, std::int16_t i) {
   writePiece(rt, 201, "\t<LatLonBox>");
 
   writePiece(rt, 202, "\t\t<north>", Separator::Adjoin);
+  // The north edge is an expression's item: rounded to double as it is printed.
   beginStatement(rt, 203);
-  writeCoordinate(rt, plusTile(rt, south));
+  selectPrintChannel(rt.channels, KML_CHANNEL);
+  printNumberItem(rt.channels, plusTile(rt, south), rt.arith, Separator::Adjoin, kmlNumber);
   writePiece(rt, 204, "</north>");
 
   writePiece(rt, 205, "\t\t<south>", Separator::Adjoin);
@@ -84,7 +85,7 @@ void writeOverlay(Runtime& rt, TileTable& table, std::int16_t i) {
 
   writePiece(rt, 209, "\t\t<east>", Separator::Adjoin);
   beginStatement(rt, 210);
-  value = plusTile(rt, west);
+  value = Arithmetic(rt.arith).storeDouble(plusTile(rt, west));
   beginStatement(rt, 211);
   writeCoordinate(rt, value);
   writePiece(rt, 212, "</east>");
@@ -111,10 +112,9 @@ StringValue overlayName(Runtime& rt, const StringValue& url) {
   return stringRight(url, roundToArgument(tail, rt.arith));
 }
 
-std::string kmlNumber(const std::string& printItemText) {
-  std::string text = printItemText;
-  std::replace(text.begin(), text.end(), 'D', 'E');
-  return text;
+std::string kmlNumber(std::string printItemText) {
+  std::replace(printItemText.begin(), printItemText.end(), 'D', 'E');
+  return printItemText;
 }
 
 void writeKmlDocument(Runtime& rt, TileTable& table, std::int16_t tileTotal) {

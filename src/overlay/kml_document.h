@@ -25,7 +25,7 @@ StringValue overlayName(Runtime& rt, const StringValue& url);
 
 // A coordinate as the document holds it: the print item text of the
 // number, with "E" for the exponent marker, which KML readers require.
-std::string kmlNumber(const std::string& printItemText);
+std::string kmlNumber(std::string printItemText);
 
 // Lines 177 to 221.
 void writeKmlDocument(Runtime& rt, TileTable& table, std::int16_t tileTotal);

@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "e2e/e2e_support.h"
+#include "errors/location_codes.h"
+#include "errors/value_store.h"
 
 namespace tilekml {
 namespace {
@@ -92,22 +94,42 @@ bool stopWhenCreated(ChildProcess& child, const std::string& dir, const std::str
 }
 
 TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
-  SmallDisk disk(64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), ""});
-  EXPECT_EQ(result.status, 1);
-  auto [line, code] = reportedError(result.out);
-  EXPECT_EQ(code, 67);
-  EXPECT_GE(line, 178);
-  EXPECT_LE(line, 220);
-  EXPECT_TRUE(result.out.ends_with(errorReport(line, 67)));
-  EXPECT_FALSE(fileExists(disk.file("out.kml")));
-  // The pieces written whole, then the end-of-file byte: a piece the disk
-  // took only part of is cut away, which makes room for that byte.
-  std::string work = readFile(disk.file("watch.km"));
-  ASSERT_GT(work.size(), 1u);
-  EXPECT_TRUE(work.ends_with("\x1a"));
-  EXPECT_TRUE(referenceDocument().starts_with(work.substr(0, work.size() - 1)));
+  // Disks of a few sizes, so the disk fills inside different pieces.
+  for (std::size_t pages = 16; pages < 24; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    SmallDisk disk(pages * 4096);
+    if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), ""});
+    EXPECT_EQ(result.status, 1);
+    auto [line, code] = reportedError(result.out);
+    EXPECT_EQ(code, 67);
+    EXPECT_GE(line, 178);
+    EXPECT_LE(line, 220);
+    EXPECT_TRUE(result.out.ends_with(errorReport(line, 67)));
+    // The site is the failing item's own: a coordinate is a number item (an
+    // expression's for the north edge), everything else a string item.
+    auto record = readValues(disk.env()["XDG_CONFIG_HOME"], "Software\\Tarnwell\\Q-RUN V6.3\\RUNTIME\\ERROR");
+    const StoredValue* func = findValue(record, "FUNC");
+    const StoredValue* info = findValue(record, "INFO");
+    ASSERT_TRUE(func && info);
+    std::uint32_t site = func->number << 8 | info->number;
+    if (line == 203) {
+      EXPECT_EQ(site, LOC_PRINT_EXPRESSION_WRITE);
+    } else if (line == 207 || line == 211 || line == 214) {
+      EXPECT_EQ(site, LOC_PRINT_VARIABLE_WRITE);
+    } else {
+      EXPECT_EQ(site, LOC_PRINT_STRING_WRITE);
+    }
+    EXPECT_FALSE(fileExists(disk.file("out.kml")));
+    // The pieces written whole, then the end-of-file byte where there was
+    // room for it (a piece the disk took only in part is cut away, which
+    // makes that room); never the byte inside a torn piece.
+    std::string work = readFile(disk.file("watch.km"));
+    if (work.ends_with("\x1a")) work.pop_back();
+    EXPECT_GT(work.size(), 0u);
+    EXPECT_EQ(work.find('\x1a'), std::string::npos);
+    EXPECT_TRUE(referenceDocument().starts_with(work));
+  }
 }
 
 TEST(Reliability, DiskFullDuringTheCopyKeepsTheTemporaryFile) {
