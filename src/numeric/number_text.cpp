@@ -7,6 +7,7 @@
 // double, never on the host's formatting.
 #include "numeric/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -37,14 +38,21 @@ constexpr std::uint64_t TEN_TO_8 = 100000000;
 constexpr std::uint64_t TEN_TO_14 = 100000000000000;
 constexpr std::uint64_t TEN_TO_15 = 1000000000000000;
 constexpr std::uint64_t TEN_TO_16 = 10000000000000000;
-constexpr std::uint64_t ASCII_ZEROS = 0x3030303030303030;  // '0' in every byte
-constexpr Uint128 ASCII_ZEROS_16 = (static_cast<Uint128>(ASCII_ZEROS) << 64) | ASCII_ZEROS;
 
 // Sixteen text bytes, byte i in bits 8i to 8i + 7.
 using TextBytes = Uint128;
 
-// The bytes below byte n (0 <= n <= 15).
-TextBytes bytesBelow(int n) { return (static_cast<TextBytes>(1) << (8 * n)) - 1; }
+constexpr TextBytes EVERY_BYTE = ~TextBytes{0} / 0xFF;  // 01 in each byte
+constexpr TextBytes ZEROS_16 = EVERY_BYTE * '0';
+constexpr TextBytes POINTS_16 = EVERY_BYTE * '.';
+
+// BYTES_BELOW[n]: the bytes below byte n (0 <= n <= 16), as masks from a
+// table: a 128-bit shift by a varying count takes a dozen instructions.
+constexpr std::array<TextBytes, 17> BYTES_BELOW = [] {
+  std::array<TextBytes, 17> masks{};
+  for (int n = 1; n <= 16; ++n) masks[n] = (masks[n - 1] << 8) | 0xFF;
+  return masks;
+}();
 
 void storeBytes(char* out, TextBytes bytes) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -77,7 +85,9 @@ bool atMost(Extended v, Extended power) { return orderKey(v) <= orderKey(power);
 // division and multiplication rounds to 64 bits; the comparisons are exact.
 int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   int e = 0;
+  // The loops are unrolled so that each comparison is with constants.
   if (!atLeast(v, ONE)) {
+#pragma GCC unroll 9
     for (int i = 0; i < POWER_STEP_COUNT; ++i) {
       if (atMost(v, NEGATIVE_POWERS[i])) {
         v = extended_normal::divNormal(v, NEGATIVE_POWERS[i], state);
@@ -91,6 +101,7 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
       v = extended_normal::mulNormal(v, POWER_TEN, state);
     }
   } else if (atLeast(v, TWO)) {
+#pragma GCC unroll 9
     for (int i = 0; i < POWER_STEP_COUNT; ++i) {
       if (atLeast(v, POSITIVE_POWERS[i])) {
         v = extended_normal::divNormal(v, POSITIVE_POWERS[i], state);
@@ -130,7 +141,7 @@ std::uint64_t eightDigits(std::uint32_t n) {
   x = q | ((x - q * 100) << 16);
   q = ((x * 103) >> 10) & 0x000F000F000F000F;
   x = q | ((x - q * 10) << 8);
-  return x | ASCII_ZEROS;
+  return x | static_cast<std::uint64_t>(ZEROS_16);
 }
 
 // Branch-free forms of the decisions on the digits: how many there are
@@ -142,7 +153,7 @@ int selectInt(bool condition, int x, int y) { return y ^ ((x ^ y) & -static_cast
 // a digit byte xor '0' is zero exactly for '0', so it is sixteen less the
 // zero bytes at the top.
 int lengthWithoutTrailingZeros(TextBytes digits) {
-  const TextBytes values = digits ^ ASCII_ZEROS_16;
+  const TextBytes values = digits ^ ZEROS_16;
   const auto high = static_cast<std::uint64_t>(values >> 64), low = static_cast<std::uint64_t>(values);
   // The word that holds the last such digit: low is never zero. Or-ing in
   // the lowest bit changes no count of a non-zero word below 8 bits and
@@ -173,10 +184,25 @@ void roundToTextDigits(std::uint64_t digits17, DigitString& s) {
   s.length = lengthWithoutTrailingZeros(s.digits);
 }
 
+// Step 2: v = |x| as an extended value, exact. This is the widening of
+// extendedFromDouble for a finite non-zero magnitude, written out here so
+// that it runs inline: the fraction under the integer bit, or for a
+// subnormal its significant bits moved to the top.
+Extended magnitudeOf(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const auto exp = static_cast<int>(bits >> 52) & 0x7FF;
+  const std::uint64_t fraction = bits & 0x000FFFFFFFFFFFFF;
+  if (exp == 0) [[unlikely]] {
+    // fraction * 2^-1074 = (fraction << shift) * 2^(field - 0x3FFF - 63).
+    const int shift = std::countl_zero(fraction);
+    return {fraction << shift, static_cast<std::uint16_t>(0x3FFF + 63 - 1074 - shift)};
+  }
+  return {(fraction << 11) | 0x8000000000000000, static_cast<std::uint16_t>(exp - 1023 + 0x3FFF)};
+}
+
 DigitString digitsOf(double x) {
   ArithmeticState state;  // flags of a text conversion concern nobody
-  // Step 2: v = |x| as an extended value (exact).
-  Extended v = extendedAbs(extendedFromDouble(x, state));
+  Extended v = magnitudeOf(x);
   DigitString s;
   s.exponent = scaleIntoUnitDecade(v, state);
   roundToTextDigits(seventeenDigits(v), s);
@@ -193,8 +219,9 @@ bool usesFixedForm(int e, int length) {
 // The digits with a point inserted before byte n (1 <= n <= 15); the '0'
 // pushed out at the top is padding.
 TextBytes withPointAt(TextBytes digits, int n) {
-  const TextBytes below = bytesBelow(n);
-  return (digits & below) | (static_cast<TextBytes>('.') << (8 * n)) | ((digits & ~below) << 8);
+  const TextBytes below = BYTES_BELOW[n];
+  const TextBytes point = POINTS_16 & BYTES_BELOW[n + 1] & ~below;
+  return (digits & below) | point | ((digits & ~below) << 8);
 }
 
 // Steps 7 to 9: writes the body (at most 21 bytes) and returns its length.
@@ -213,7 +240,7 @@ int writeBody(char* out, const DigitString& s) {
     // Step 8: no zero before the point, then -e - 1 zeros (at most
     // fourteen here) and the digits.
     const int zeros = -e - 1;
-    storeBytes(out, '.' | ((ASCII_ZEROS_16 << 8) & bytesBelow(zeros + 1)) | (s.digits << (8 * (zeros + 1))));
+    storeBytes(out, '.' | ((ZEROS_16 << 8) & BYTES_BELOW[zeros + 1]) | (s.digits << (8 * (zeros + 1))));
     return 1 + zeros + length;
   }
   // Step 9: d0, the other digits after a point, "D", sign, three digits.
