@@ -1,5 +1,6 @@
-// Division: one 128-by-64-bit integer division gives the 64 quotient bits;
-// the remainder decides the rounding.
+// Division: the screen of the operands and the results for the special ones;
+// the quotient of two finite values (one 128-by-64-bit integer division, the
+// remainder deciding the rounding) is in extended_normal_ops.h.
 #include "numeric/extended.h"
 #include "numeric/extended_bits.h"
 #include "numeric/extended_nan.h"

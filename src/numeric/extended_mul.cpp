@@ -1,4 +1,6 @@
-// Multiplication: the full 128-bit product of the significands, rounded once.
+// Multiplication: the screen of the operands and the results for the special
+// ones; the full 128-bit product of two finite significands, rounded once,
+// is in extended_normal_ops.h.
 #include "numeric/extended.h"
 #include "numeric/extended_bits.h"
 #include "numeric/extended_nan.h"

@@ -21,14 +21,14 @@ namespace tilekml::extended_normal {
   using namespace extended_bits;
   const bool negative = a.negative != b.negative;
   // Two significands in [2^63, 2^64) give a product in [2^126, 2^128): its
-  // top bit is bit 127 or bit 126.
-  wide::U128 p = wide::mul64To128(a.sig, b.sig);
-  std::int32_t exp = a.exp + b.exp - EXP_BIAS + 1;
-  if ((p.hi & INTEGER_BIT) == 0) {
-    p = wide::shiftLeft128(p.hi, p.lo, 1);
-    --exp;
-  }
-  const auto packed = extended_rounding::roundAndPack<extended_rounding::EXTENDED_FORMAT>(exp, p.hi, p.lo, state);
+  // top bit is bit 127 or bit 126. Normalized by a shift of 0 or 1 without
+  // a branch, since which one it is is as random as the operands.
+  const wide::U128 p = wide::mul64To128(a.sig, b.sig);
+  const auto shift = static_cast<std::uint32_t>(1 - (p.hi >> 63));
+  const std::uint64_t hi = (p.hi << shift) | ((p.lo >> 63) & shift);
+  const std::uint64_t lo = p.lo << shift;
+  const std::int32_t exp = a.exp + b.exp - EXP_BIAS + 1 - static_cast<std::int32_t>(shift);
+  const auto packed = extended_rounding::roundAndPack<extended_rounding::EXTENDED_FORMAT>(exp, hi, lo, state);
   return makeExtended(negative, packed.exp, packed.sig);
 }
 
