@@ -1,40 +1,16 @@
-// Division: one 128-by-64-bit integer division gives the 64 quotient bits;
-// the remainder decides the rounding.
+// Division: the screen of the operands and the results for the special ones;
+// the quotient of two finite values (one 128-by-64-bit integer division, the
+// remainder deciding the rounding) is in extended_normal_ops.h.
 #include "numeric/extended.h"
 #include "numeric/extended_bits.h"
 #include "numeric/extended_nan.h"
-#include "numeric/extended_rounding.h"
-#include "numeric/extended_wide.h"
+#include "numeric/extended_normal_ops.h"
 
 namespace tilekml {
 namespace {
 
 using namespace extended_bits;
-using extended_rounding::EXTENDED_FORMAT;
-
-[[gnu::always_inline]] inline Extended divFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
-  const bool negative = a.negative != b.negative;
-  // sigA / sigB lies in (1/2, 2). Below 1 the numerator sigA * 2^64 gives a
-  // quotient in [2^63, 2^64); from 1 up sigA * 2^63 does. Either numerator's
-  // high word is below sigB, so the quotient fits 64 bits.
-  // Selected without branches: the order of two random significands is
-  // unpredictable.
-  const bool atLeastOne = a.sig >= b.sig;
-  const std::int32_t exp = a.exp - b.exp + EXP_BIAS - static_cast<std::int32_t>(!atLeastOne);
-  const std::uint64_t hi = atLeastOne ? a.sig >> 1 : a.sig;
-  const std::uint64_t lo = atLeastOne ? a.sig << 63 : 0;
-  std::uint64_t rem;
-  const std::uint64_t quotient = wide::div128By64(hi, lo, b.sig, rem);
-  // The bits below the quotient, as far as rounding needs them: the first
-  // one exactly (is rem / sigB at least one half?), the rest only as
-  // "anything left". rem * 2 against sigB is rem against sigB - rem, which
-  // cannot overflow.
-  const std::uint64_t rest = b.sig - rem;
-  const std::uint64_t extra = (static_cast<std::uint64_t>((rem >= rest) & (rem != 0)) << 63) |
-                              static_cast<std::uint64_t>((rem != 0) & (rem != rest));
-  const auto packed = extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp, quotient, extra, state);
-  return makeExtended(negative, packed.exp, packed.sig);
-}
+using extended_normal::divFinite;
 
 [[gnu::noinline]] Extended divSpecial(Extended a, Extended b, ArithmeticState& state) {
   const Kind aKind = classify(a), bKind = classify(b);
@@ -59,7 +35,7 @@ using extended_rounding::EXTENDED_FORMAT;
 Extended extendedDiv(Extended a, Extended b, ArithmeticState& state) {
   if (!isNormal(a) || !isNormal(b)) [[unlikely]]
     return divSpecial(a, b, state);
-  return divFinite({signOf(a), exponentOf(a), a.signif}, {signOf(b), exponentOf(b), b.signif}, state);
+  return extended_normal::divNormal(a, b, state);
 }
 
 }  // namespace tilekml

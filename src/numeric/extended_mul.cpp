@@ -1,29 +1,16 @@
-// Multiplication: the full 128-bit product of the significands, rounded once.
+// Multiplication: the screen of the operands and the results for the special
+// ones; the full 128-bit product of two finite significands, rounded once,
+// is in extended_normal_ops.h.
 #include "numeric/extended.h"
 #include "numeric/extended_bits.h"
 #include "numeric/extended_nan.h"
-#include "numeric/extended_rounding.h"
-#include "numeric/extended_wide.h"
+#include "numeric/extended_normal_ops.h"
 
 namespace tilekml {
 namespace {
 
 using namespace extended_bits;
-using extended_rounding::EXTENDED_FORMAT;
-
-[[gnu::always_inline]] inline Extended mulFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
-  const bool negative = a.negative != b.negative;
-  // Two significands in [2^63, 2^64) give a product in [2^126, 2^128): its
-  // top bit is bit 127 or bit 126.
-  wide::U128 p = wide::mul64To128(a.sig, b.sig);
-  std::int32_t exp = a.exp + b.exp - EXP_BIAS + 1;
-  if ((p.hi & INTEGER_BIT) == 0) {
-    p = wide::shiftLeft128(p.hi, p.lo, 1);
-    --exp;
-  }
-  const auto packed = extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp, p.hi, p.lo, state);
-  return makeExtended(negative, packed.exp, packed.sig);
-}
+using extended_normal::mulFinite;
 
 [[gnu::noinline]] Extended mulSpecial(Extended a, Extended b, ArithmeticState& state) {
   const Kind aKind = classify(a), bKind = classify(b);
@@ -44,7 +31,7 @@ using extended_rounding::EXTENDED_FORMAT;
 Extended extendedMul(Extended a, Extended b, ArithmeticState& state) {
   if (!isNormal(a) || !isNormal(b)) [[unlikely]]
     return mulSpecial(a, b, state);
-  return mulFinite({signOf(a), exponentOf(a), a.signif}, {signOf(b), exponentOf(b), b.signif}, state);
+  return extended_normal::mulNormal(a, b, state);
 }
 
 }  // namespace tilekml

@@ -16,6 +16,7 @@
 
 #include "errors/error_signal.h"
 #include "numeric/extended.h"
+#include "numeric/extended_normal_ops.h"
 #include "numeric/number_scan.h"
 #include "numeric/power_table.h"
 
@@ -48,11 +49,18 @@ Extended heldDigitsValue(const NumberScan& scan, ArithmeticState& state) {
 // X times P(k) (D > 0) or N(k) (D < 0) for every power of two k in |D|,
 // the largest first, each product rounded to 64 bits. A negative D is
 // never handled by dividing.
+//
+// X is normal (at least 1, below 10^28) and so is every product: with
+// |D| < 512 they lie between 10^-512 and 10^540, far inside the extended
+// range. So the products run through the inline normal-operand
+// multiplication, the same bits as extendedMul; the loop is unrolled so
+// that each step tests a constant bit.
 Extended scaleByPowerOfTen(Extended x, int d, ArithmeticState& state) {
   const auto& table = d > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
   const int magnitude = d > 0 ? d : -d;
+#pragma GCC unroll 9
   for (int i = 0; i < POWER_STEP_COUNT; ++i) {
-    if (magnitude & POWER_STEPS[i]) x = extendedMul(x, table[i], state);
+    if (magnitude & POWER_STEPS[i]) x = extended_normal::mulNormal(x, table[i], state);
   }
   return x;
 }

@@ -7,10 +7,13 @@
 // double, never on the host's formatting.
 #include "numeric/number_text.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "errors/error_signal.h"
+#include "numeric/extended_normal_ops.h"
 #include "numeric/number_text_writer.h"
 #include "numeric/power_table.h"
 
@@ -21,54 +24,87 @@ namespace {
 // 64-bit fraction F, needs 64 + 4 bits (10 < 2^4); all sixteen steps at
 // once, F * 10^16, need 64 + 54 = 118 bits (10^16 < 2^54). Either way 128
 // bits hold the product whole, so no digit is ever rounded.
+//
+// The text is laid out in the same 128 bits too: sixteen bytes, the first
+// in the lowest position, moved and joined in a register and stored once.
+// Built byte by byte in memory instead, each wider read of those bytes
+// would wait for the narrow writes to drain.
 __extension__ using Uint128 = unsigned __int128;
 
 constexpr Extended ONE = {0x8000000000000000, 0x3FFF};
 constexpr Extended TWO = {0x8000000000000000, 0x4000};
 constexpr int TEXT_DIGITS = 15;
+constexpr std::uint64_t TEN_TO_8 = 100000000;
 constexpr std::uint64_t TEN_TO_14 = 100000000000000;
 constexpr std::uint64_t TEN_TO_15 = 1000000000000000;
 constexpr std::uint64_t TEN_TO_16 = 10000000000000000;
 
-// The digit string of a positive value: digits[0] is not '0', the value is
-// about d0.d1d2... times ten to the power exponent.
+// Sixteen text bytes, byte i in bits 8i to 8i + 7.
+using TextBytes = Uint128;
+
+constexpr TextBytes EVERY_BYTE = ~TextBytes{0} / 0xFF;  // 01 in each byte
+constexpr TextBytes ZEROS_16 = EVERY_BYTE * '0';
+constexpr TextBytes POINTS_16 = EVERY_BYTE * '.';
+
+// BYTES_BELOW[n]: the bytes below byte n (0 <= n <= 16), as masks from a
+// table: a 128-bit shift by a varying count takes a dozen instructions.
+constexpr std::array<TextBytes, 17> BYTES_BELOW = [] {
+  std::array<TextBytes, 17> masks{};
+  for (int n = 1; n <= 16; ++n) masks[n] = (masks[n - 1] << 8) | 0xFF;
+  return masks;
+}();
+
+void storeBytes(char* out, TextBytes bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bytes, sizeof bytes);
+  } else {
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<char>(bytes >> (8 * i));
+  }
+}
+
+// The digit string of a positive value: d0 is not '0', the value is about
+// d0.d1d2... times ten to the power exponent.
 struct DigitString {
-  char digits[TEXT_DIGITS];  // ASCII, the first length of them used
-  int length;
+  TextBytes digits;  // ASCII d0 to d14 in bytes 0 to 14, then '0'
+  int length;        // up to the last digit that is not '0'
   int exponent;
 };
 
-// Comparisons with the table: an exponent field below (or above) that of
-// the entry already decides, for the positive normal values compared
-// here, so the exact comparison runs only when the fields are close.
-bool atLeast(Extended v, Extended power) {
-  return v.signExp >= power.signExp && extendedCompare(v, power) != Ordering::Less;
-}
-bool atMost(Extended v, Extended power) {
-  return v.signExp <= power.signExp && extendedCompare(v, power) != Ordering::Greater;
-}
+// Comparisons with the table. Every value compared here is positive and
+// normal: v = |x| of a finite non-zero double (a subnormal double widens to
+// a normal extended value), its quotients and products by table entries,
+// all far inside the extended range, and the entries themselves. For two
+// such values the exact comparison orders the exponent fields first and
+// the significands after them, so one comparison of the two fields joined
+// into a 128-bit number (without a branch) is the whole test.
+Uint128 orderKey(Extended v) { return (static_cast<Uint128>(v.signExp) << 64) | v.signif; }
+bool atLeast(Extended v, Extended power) { return orderKey(v) >= orderKey(power); }
+bool atMost(Extended v, Extended power) { return orderKey(v) <= orderKey(power); }
 
 // Step 3: scales v into [1, 10) and returns the decimal exponent. Each
 // division and multiplication rounds to 64 bits; the comparisons are exact.
 int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   int e = 0;
-  if (extendedCompare(v, ONE) == Ordering::Less) {
+  // The loops are unrolled so that each comparison is with constants.
+  if (!atLeast(v, ONE)) {
+#pragma GCC unroll 9
     for (int i = 0; i < POWER_STEP_COUNT; ++i) {
       if (atMost(v, NEGATIVE_POWERS[i])) {
-        v = extendedDiv(v, NEGATIVE_POWERS[i], state);
+        v = extended_normal::divNormal(v, NEGATIVE_POWERS[i], state);
         e += POWER_STEPS[i];
       }
     }
     e = -e;
     // Here v lies in (0.1, 1]; one more decade unless it came out at 1.
-    if (extendedCompare(v, ONE) != Ordering::Equal) {
+    if (v.signExp != ONE.signExp || v.signif != ONE.signif) {
       e -= 1;
-      v = extendedMul(v, POWER_TEN, state);
+      v = extended_normal::mulNormal(v, POWER_TEN, state);
     }
-  } else if (extendedCompare(v, TWO) != Ordering::Less) {
+  } else if (atLeast(v, TWO)) {
+#pragma GCC unroll 9
     for (int i = 0; i < POWER_STEP_COUNT; ++i) {
       if (atLeast(v, POSITIVE_POWERS[i])) {
-        v = extendedDiv(v, POSITIVE_POWERS[i], state);
+        v = extended_normal::divNormal(v, POSITIVE_POWERS[i], state);
         e += POWER_STEPS[i];
       }
     }
@@ -92,63 +128,85 @@ std::uint64_t seventeenDigits(Extended v) {
   return integerPart * TEN_TO_16 + sixteen;  // below 10^17 < 2^57
 }
 
-// "00" to "99": the digits are written two at a time.
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The eight ASCII digits of n < 10^8, leading zeros kept, the first digit
+// in the lowest byte: split into two halves of four digits in the two
+// 32-bit lanes, each into two pairs in 16-bit lanes, each pair into two
+// digits in bytes. Every lane is divided at once by a multiply and shift
+// that is exact in its range (x * 10486 >> 20 is x / 100 for x < 10^4,
+// x * 103 >> 10 is x / 10 for x < 100) and cannot carry into the next
+// lane (10^4 * 10486 < 2^32, 100 * 103 < 2^16).
+std::uint64_t eightDigits(std::uint32_t n) {
+  std::uint64_t x = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+  std::uint64_t q = ((x * 10486) >> 20) & 0x0000007F0000007F;
+  x = q | ((x - q * 100) << 16);
+  q = ((x * 103) >> 10) & 0x000F000F000F000F;
+  x = q | ((x - q * 10) << 8);
+  return x | static_cast<std::uint64_t>(ZEROS_16);
+}
 
-// Writes value (below 10^4) as four digits, leading zeros kept.
-void writeFourDigits(char* out, std::uint32_t value) {
-  std::memcpy(out, DIGIT_PAIRS + 2 * (value / 100), 2);
-  std::memcpy(out + 2, DIGIT_PAIRS + 2 * (value % 100), 2);
+// Branch-free forms of the decisions on the digits: how many there are
+// is as random as the digits, and a mispredicted branch costs more than
+// the whole layout. (A compiler may turn a plain ?: into a branch.)
+int selectInt(bool condition, int x, int y) { return y ^ ((x ^ y) & -static_cast<int>(condition)); }
+
+// The number of digits up to the last one that is not '0' (d0 never is):
+// a digit byte xor '0' is zero exactly for '0', so it is sixteen less the
+// zero bytes at the top.
+int lengthWithoutTrailingZeros(TextBytes digits) {
+  const TextBytes values = digits ^ ZEROS_16;
+  const auto high = static_cast<std::uint64_t>(values >> 64), low = static_cast<std::uint64_t>(values);
+  // The word that holds the last such digit: low is never zero. Or-ing in
+  // the lowest bit changes no count of a non-zero word below 8 bits and
+  // tells the compiler that no test for a zero word is needed.
+  const bool inHigh = high != 0;
+  const auto word = static_cast<std::uint64_t>(wide::select(inHigh, high, low)) | 1;
+  const int zeroBits = std::countl_zero(word) + selectInt(inHigh, 0, 64);
+  return 16 - zeroBits / 8;
 }
 
 // Step 5: rounds d0..d14 by d15 alone (d16 is dropped unseen), then drops
 // trailing zeros.
 void roundToTextDigits(std::uint64_t digits17, DigitString& s) {
-  std::uint64_t digits = digits17 / 100;  // d0..d14
-  // One up in the last place when d15 >= 5; the carry runs through the 9s
-  // by itself.
-  digits += digits17 / 10 % 10 >= 5 ? 1 : 0;
+  // d0..d14, one up in the last place when d15 >= 5: that is when the
+  // last two digits d15 d16 are 50 or more, so adding 50 before dropping
+  // them decides it in one division. The carry runs through the 9s by
+  // itself.
+  std::uint64_t digits = (digits17 + 50) / 100;
   if (digits == TEN_TO_15) {
     // All fifteen were 9: the digit string becomes "1" of the next decade.
     digits = TEN_TO_14;
     s.exponent += 1;
   }
-  // Written as d0 d1 d2, then three groups of four, each group on its own.
-  const auto high = static_cast<std::uint32_t>(digits / 1000000000000);  // d0..d2
-  const std::uint64_t low = digits % 1000000000000;                      // d3..d14
-  const auto middle = static_cast<std::uint32_t>(low / 100000000);
-  const auto last = static_cast<std::uint32_t>(low % 100000000);
-  s.digits[0] = static_cast<char>('0' + high / 100);
-  std::memcpy(s.digits + 1, DIGIT_PAIRS + 2 * (high % 100), 2);
-  writeFourDigits(s.digits + 3, middle);
-  writeFourDigits(s.digits + 7, last / 10000);
-  writeFourDigits(s.digits + 11, last % 10000);
-  int length = TEXT_DIGITS;
-  while (s.digits[length - 1] == '0') --length;  // d0 is never '0'
-  s.length = length;
+  // Sixteen digits with a '0' after d14, as two groups of eight.
+  const std::uint64_t sixteen = digits * 10;
+  s.digits = (static_cast<TextBytes>(eightDigits(static_cast<std::uint32_t>(sixteen % TEN_TO_8))) << 64) |
+             eightDigits(static_cast<std::uint32_t>(sixteen / TEN_TO_8));
+  s.length = lengthWithoutTrailingZeros(s.digits);
+}
+
+// Step 2: v = |x| as an extended value, exact. This is the widening of
+// extendedFromDouble for a finite non-zero magnitude, written out here so
+// that it runs inline: the fraction under the integer bit, or for a
+// subnormal its significant bits moved to the top.
+Extended magnitudeOf(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const auto exp = static_cast<int>(bits >> 52) & 0x7FF;
+  const std::uint64_t fraction = bits & 0x000FFFFFFFFFFFFF;
+  if (exp == 0) [[unlikely]] {
+    // fraction * 2^-1074 = (fraction << shift) * 2^(field - 0x3FFF - 63).
+    const int shift = std::countl_zero(fraction);
+    return {fraction << shift, static_cast<std::uint16_t>(0x3FFF + 63 - 1074 - shift)};
+  }
+  return {(fraction << 11) | 0x8000000000000000, static_cast<std::uint16_t>(exp - 1023 + 0x3FFF)};
 }
 
 DigitString digitsOf(double x) {
   ArithmeticState state;  // flags of a text conversion concern nobody
-  // Step 2: v = |x| as an extended value (exact).
-  Extended v = extendedAbs(extendedFromDouble(x, state));
+  Extended v = magnitudeOf(x);
   DigitString s;
   s.exponent = scaleIntoUnitDecade(v, state);
   roundToTextDigits(seventeenDigits(v), s);
   return s;
-}
-
-char* writeDigits(char* out, const char* digits, int count) {
-  std::memcpy(out, digits, static_cast<std::size_t>(count));
-  return out + count;
-}
-
-char* writeZeros(char* out, int count) {
-  std::memset(out, '0', static_cast<std::size_t>(count));
-  return out + count;
 }
 
 // Step 6: fixed form for 0 <= e <= 14, or for e < 0 when the digits after
@@ -158,38 +216,41 @@ bool usesFixedForm(int e, int length) {
   return (-e - 1) + length <= TEXT_DIGITS;
 }
 
-char* writeBody(char* out, const DigitString& s) {
+// The digits with a point inserted before byte n (1 <= n <= 15); the '0'
+// pushed out at the top is padding.
+TextBytes withPointAt(TextBytes digits, int n) {
+  const TextBytes below = BYTES_BELOW[n];
+  const TextBytes point = POINTS_16 & BYTES_BELOW[n + 1] & ~below;
+  return (digits & below) | point | ((digits & ~below) << 8);
+}
+
+// Steps 7 to 9: writes the body (at most 21 bytes) and returns its length.
+// The digit bytes are placed whatever the length and the length cuts
+// them, so no copy depends on it.
+int writeBody(char* out, const DigitString& s) {
   const int e = s.exponent;
   const int length = s.length;
   if (usesFixedForm(e, length)) {
     if (e >= 0) {
-      // Step 7: digits, padded with zeros up to the point or split by it.
-      if (length <= e + 1) {
-        out = writeDigits(out, s.digits, length);
-        return writeZeros(out, e + 1 - length);
-      }
-      out = writeDigits(out, s.digits, e + 1);
-      *out++ = '.';
-      return writeDigits(out, s.digits + e + 1, length - (e + 1));
+      // Step 7: digits up to the point (zeros past the length are in the
+      // digit string already), and the point and the rest if any is left.
+      storeBytes(out, withPointAt(s.digits, e + 1));
+      return selectInt(length > e + 1, length + 1, e + 1);
     }
-    // Step 8: no zero before the point.
-    *out++ = '.';
-    out = writeZeros(out, -e - 1);
-    return writeDigits(out, s.digits, length);
+    // Step 8: no zero before the point, then -e - 1 zeros (at most
+    // fourteen here) and the digits.
+    const int zeros = -e - 1;
+    storeBytes(out, '.' | ((ZEROS_16 << 8) & BYTES_BELOW[zeros + 1]) | (s.digits << (8 * (zeros + 1))));
+    return 1 + zeros + length;
   }
   // Step 9: d0, the other digits after a point, "D", sign, three digits.
-  out = writeDigits(out, s.digits, 1);
-  if (length > 1) {
-    *out++ = '.';
-    out = writeDigits(out, s.digits + 1, length - 1);
-  }
-  *out++ = 'D';
-  *out++ = e >= 0 ? '+' : '-';
+  storeBytes(out, withPointAt(s.digits, 1));
+  const int mantissa = selectInt(length > 1, length + 1, 1);
   const int magnitude = e >= 0 ? e : -e;  // at most 324
-  *out++ = static_cast<char>('0' + magnitude / 100);
-  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
-  *out++ = static_cast<char>('0' + magnitude % 10);
-  return out;
+  const char exponent[5] = {'D', e >= 0 ? '+' : '-', static_cast<char>('0' + magnitude / 100),
+                            static_cast<char>('0' + magnitude / 10 % 10), static_cast<char>('0' + magnitude % 10)};
+  std::memcpy(out + mantissa, exponent, sizeof exponent);
+  return mantissa + static_cast<int>(sizeof exponent);
 }
 
 }  // namespace
@@ -208,14 +269,12 @@ std::size_t writeNumberText(double x, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  char* p = out;
   // Step 2: the sign position.
-  *p++ = std::signbit(x) ? '-' : ' ';
+  out[0] = std::signbit(x) ? '-' : ' ';
   // Steps 3 to 5.
   const DigitString s = digitsOf(x);
   // Steps 6 to 10.
-  p = writeBody(p, s);
-  return static_cast<std::size_t>(p - out);
+  return 1 + static_cast<std::size_t>(writeBody(out + 1, s));
 }
 
 std::string formatNumber(double x) {

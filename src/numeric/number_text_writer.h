@@ -12,7 +12,8 @@ namespace tilekml {
 inline constexpr std::size_t NUMBER_TEXT_MAX_BYTES = 22;
 
 // Writes the number text of x into out (room for NUMBER_TEXT_MAX_BYTES)
-// and returns its length. Never fails, never allocates.
+// and returns its length. The bytes of out past that length may be
+// overwritten too. Never fails, never allocates.
 std::size_t writeNumberText(double x, char* out);
 
 }  // namespace tilekml
