@@ -24,7 +24,7 @@ struct OverlayRun {
   TileTable tiles;
   std::int16_t tileTotal = 0;  // M
   StringValue tileServerBase;
-  StringValue configuredServerBase;
+  StringValue configuredServerBase;  // the setting; line 8 takes it into tileServerBase
   StringValue latitudeText;
   StringValue longitudeText;
   StringValue fileName;
