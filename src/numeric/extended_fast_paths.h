@@ -25,6 +25,15 @@ inline constexpr std::uint16_t EXP_MASK = 0x7FFF;
 inline constexpr std::int32_t EXP_BIAS = 16383;
 inline constexpr std::uint64_t INTEGER_BIT = 0x8000000000000000u;
 
+// Sets `flag` among the sticky flags when `raised`, without a store when it
+// is set already. The flags live in memory across the calls of a loop of
+// operations, and a store in every operation would chain each one to the
+// one before it through that byte; a sticky flag once set stays set, so
+// the test quickly becomes predictable.
+inline void raiseFlag(ArithmeticState& state, std::uint8_t flag, bool raised) {
+  if (raised && (state.flags & flag) == 0) state.flags |= flag;
+}
+
 // A normal value (exponent 1..7FFE, integer bit set) whose exponent, biased
 // for the narrower format, lies in 1 .. all-ones - 2: its rounded result is
 // a normal number even when rounding carries into the next exponent, so
@@ -47,7 +56,7 @@ inline bool narrowNormal(Extended value, ArithmeticState& state, std::uint64_t& 
   const std::uint64_t dropped = value.signif & (2 * HALF - 1);
   // Above one half, or one half with an odd last bit.
   kept += static_cast<std::uint64_t>(dropped > HALF - (kept & 1));
-  state.flags |= static_cast<std::uint8_t>(dropped != 0 ? FLAG_INEXACT : 0);
+  raiseFlag(state, FLAG_INEXACT, dropped != 0);
   // The integer bit adds one to the exponent field stored as exp - 1; a
   // carry out of the significand (kept = 2^(FRACTION_BITS + 1), fraction 0)
   // adds one more, which is the next power of two.

@@ -127,7 +127,7 @@ inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint
   const detail::RoundedSig r = detail::roundSignificand<F.precision>(sig, extra);
   // Without branches, as exactness and carries are as random as the bits:
   // a carry past the top bit left zero and means the next power of two.
-  state.flags |= static_cast<std::uint8_t>(r.inexact ? FLAG_INEXACT : 0);
+  extended_fast::raiseFlag(state, FLAG_INEXACT, r.inexact);
   return {static_cast<std::uint32_t>(exp) + r.carry, r.sig | (static_cast<std::uint64_t>(r.carry) << 63)};
 }
 
