@@ -41,15 +41,20 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
                                                ArithmeticState& state) {
   using U = unsigned __int128;
   const U bigWide = static_cast<U>(big) << 63;
-  const U smallWide = (static_cast<U>(small) << 63) >> distance;
+  // distance is below 64 here; the mask tells the compiler so, which saves
+  // it the case of a shift by 64 or more.
+  const U smallWide = (static_cast<U>(small) << 63) >> (distance & 63);
   // Subtraction adds the two's complement: (x ^ mask) - mask is -x for an
   // all-ones mask and x for zero.
   const U mask = 0 - static_cast<U>(subtract);
-  const U r = bigWide + ((smallWide ^ mask) - mask);
-  if (r == 0) [[unlikely]]
-    return zero(false);  // an exact zero difference is +0 (to nearest)
-  const auto hi = static_cast<std::uint64_t>(r >> 64), lo = static_cast<std::uint64_t>(r);
-  const int shift = hi != 0 ? wide::leadingZeros(hi) : 64 + wide::leadingZeros(lo);
+  U r = bigWide + ((smallWide ^ mask) - mask);
+  if ((r >> 64) == 0) [[unlikely]] {  // cancellation of 64 bits or more
+    if (r == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
+    r <<= 64;
+    exp -= 64;
+  }
+  // Now the high word is not zero, so the shift is below 64.
+  const int shift = wide::leadingZeros(static_cast<std::uint64_t>(r >> 64));
   const U n = r << shift;
   // n's top bit is at 127, one above where big's was: the exponent grows by
   // one and shrinks by the shift.
@@ -103,7 +108,17 @@ inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uin
 // adds or subtracts in one addition.
 [[gnu::always_inline]] inline Extended addFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
   using wide::select;
+#if defined(__SIZEOF_INT128__)
+  // b's magnitude is the larger when its key, exponent above significand,
+  // is: one 128-bit comparison. (A denormal's normalized exponent is at
+  // least -62, so adding 64 keeps every key's exponent part positive.)
+  auto key = [](Unpacked v) {
+    return (static_cast<unsigned __int128>(static_cast<std::uint32_t>(v.exp + 64)) << 64) | v.sig;
+  };
+  const bool swap = key(b) > key(a);
+#else
   const bool swap = (b.exp > a.exp) | ((b.exp == a.exp) & (b.sig > a.sig));
+#endif
   const auto aExp = static_cast<std::uint32_t>(a.exp), bExp = static_cast<std::uint32_t>(b.exp);
   const auto exp = static_cast<std::int32_t>(select(swap, bExp, aExp));
   const auto distance = static_cast<std::uint32_t>(select(swap, bExp - aExp, aExp - bExp));
