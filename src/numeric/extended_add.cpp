@@ -41,25 +41,33 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
                                                ArithmeticState& state) {
   using U = unsigned __int128;
   const U bigWide = static_cast<U>(big) << 63;
-  // distance is below 64 here; the mask tells the compiler so, which saves
-  // it the case of a shift by 64 or more.
-  const U smallWide = (static_cast<U>(small) << 63) >> (distance & 63);
+  // small << 63 shifted right by distance, word by word: the compiler's own
+  // 128-bit shift would also allow for a distance of 64 or more, which
+  // cannot occur here. The bits that cross into the low word,
+  // (small >> 1) << (64 - distance), are written as
+  // (small & ~1) << (63 - distance) so that distance 0 gives 0.
+  const std::uint64_t alignedHi = (small >> 1) >> distance;
+  const std::uint64_t alignedLo = ((small << 63) >> distance) | (((small & ~std::uint64_t{1}) << (63 - distance)));
+  const U smallWide = (static_cast<U>(alignedHi) << 64) | alignedLo;
   // Subtraction adds the two's complement: (x ^ mask) - mask is -x for an
   // all-ones mask and x for zero.
   const U mask = 0 - static_cast<U>(subtract);
-  U r = bigWide + ((smallWide ^ mask) - mask);
-  if ((r >> 64) == 0) [[unlikely]] {  // cancellation of 64 bits or more
-    if (r == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
-    r <<= 64;
+  const U r = bigWide + ((smallWide ^ mask) - mask);
+  std::uint64_t hi = static_cast<std::uint64_t>(r >> 64), lo = static_cast<std::uint64_t>(r);
+  if (hi == 0) [[unlikely]] {  // cancellation of 64 bits or more
+    if (lo == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
+    hi = lo;
+    lo = 0;
     exp -= 64;
   }
-  // Now the high word is not zero, so the shift is below 64.
-  const int shift = wide::leadingZeros(static_cast<std::uint64_t>(r >> 64));
-  const U n = r << shift;
-  // n's top bit is at 127, one above where big's was: the exponent grows by
-  // one and shrinks by the shift.
-  return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(
-                            exp + 1 - shift, static_cast<std::uint64_t>(n >> 64), static_cast<std::uint64_t>(n), state));
+  // The high word is not zero, so the shift is below 64 (and written so
+  // that a shift of 0 moves nothing from lo).
+  const int shift = wide::leadingZeros(hi);
+  hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
+  lo <<= shift;
+  // The top bit is now bit 127, one above where big's was: the exponent
+  // grows by one and shrinks by the shift.
+  return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp + 1 - shift, hi, lo, state));
 }
 #else
 // addNear in two 64-bit words, for compilers without a 128-bit integer.
