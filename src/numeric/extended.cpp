@@ -13,30 +13,8 @@ namespace tilekml {
 
 using namespace extended_bits;
 
-#if defined(__SIZEOF_INT128__)
-namespace {
-
-// Two normal values, the common case, without branches (the outcome on
-// random operands is unpredictable): as 80-bit sign-magnitude integers,
-// exponent above significand, they order like the values; negating the
-// negative ones turns that into a two's complement order.
-Ordering compareNormal(Extended a, Extended b) {
-  auto signedKey = [](Extended v) {
-    const auto magnitude = (static_cast<__int128>(exponentOf(v)) << 64) | v.signif;
-    return signOf(v) ? -magnitude : magnitude;
-  };
-  const __int128 x = signedKey(a), y = signedKey(b);
-  return static_cast<Ordering>(static_cast<int>(Ordering::Equal) + (x > y) - (x < y));
-}
-
-}  // namespace
-#endif
-
-Ordering extendedCompare(Extended a, Extended b) {
-#if defined(__SIZEOF_INT128__)
-  if (isNormal(a) && isNormal(b)) [[likely]]
-    return compareNormal(a, b);
-#endif
+// Every pair; extendedCompare takes two normal values inline.
+Ordering extended_general::compare(Extended a, Extended b) {
   const Kind aKind = classify(a), bKind = classify(b);
   if (aKind == Kind::Unsupported || bKind == Kind::Unsupported || isNaNKind(aKind) || isNaNKind(bKind))
     return Ordering::Unordered;

@@ -74,3 +74,7 @@ inline Extended extendedAbs(Extended value) {
 }
 
 }  // namespace tilekml
+
+// Inline definitions of the conversions out and of the comparison for their
+// common cases.
+#include "numeric/extended_fast_paths.h"

@@ -27,23 +27,53 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
                                                                                   0 - below, state));
 }
 
-// Adds two finite non-zero values (signs included). Which magnitude is the
-// larger, whether the signs agree and whether the sum carries are as random
-// as the operands, so the common case (exponents less than 64 apart) runs
-// without branches on them: one addition that adds or subtracts, and masks
-// to select.
-[[gnu::always_inline]] inline Extended addFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
+#if defined(__SIZEOF_INT128__)
+// Exponents less than 64 apart, the common case, as one 128-bit addition
+// without branches on the data. Both significands are placed with their
+// top bit at bit 126 of a 128-bit word (small shifted further right by the
+// distance, which loses none of its bits), so that a sum cannot overflow
+// and a difference cannot go below zero. One count of leading zeros then
+// normalizes every outcome alike: a carried sum (top bit 127), a sum or
+// difference with its top bit at 126, or a difference that lost leading
+// bits.
+[[gnu::always_inline]] inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uint64_t big,
+                                               std::uint32_t distance, std::uint64_t small,
+                                               ArithmeticState& state) {
+  using U = unsigned __int128;
+  const U bigWide = static_cast<U>(big) << 63;
+  // small << 63 shifted right by distance, word by word: the compiler's own
+  // 128-bit shift would also allow for a distance of 64 or more, which
+  // cannot occur here. The bits that cross into the low word,
+  // (small >> 1) << (64 - distance), are written as
+  // (small & ~1) << (63 - distance) so that distance 0 gives 0.
+  const std::uint64_t alignedHi = (small >> 1) >> distance;
+  const std::uint64_t alignedLo = ((small << 63) >> distance) | (((small & ~std::uint64_t{1}) << (63 - distance)));
+  const U smallWide = (static_cast<U>(alignedHi) << 64) | alignedLo;
+  // Subtraction adds the two's complement: (x ^ mask) - mask is -x for an
+  // all-ones mask and x for zero.
+  const U mask = 0 - static_cast<U>(subtract);
+  const U r = bigWide + ((smallWide ^ mask) - mask);
+  std::uint64_t hi = static_cast<std::uint64_t>(r >> 64), lo = static_cast<std::uint64_t>(r);
+  if (hi == 0) [[unlikely]] {  // cancellation of 64 bits or more
+    if (lo == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
+    hi = lo;
+    lo = 0;
+    exp -= 64;
+  }
+  // The high word is not zero, so the shift is below 64 (and written so
+  // that a shift of 0 moves nothing from lo).
+  const int shift = wide::leadingZeros(hi);
+  hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
+  lo <<= shift;
+  // The top bit is now bit 127, one above where big's was: the exponent
+  // grows by one and shrinks by the shift.
+  return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp + 1 - shift, hi, lo, state));
+}
+#else
+// addNear in two 64-bit words, for compilers without a 128-bit integer.
+inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uint64_t big,
+                        std::uint32_t distance, std::uint64_t small, ArithmeticState& state) {
   using wide::select;
-  const bool swap = (b.exp > a.exp) | ((b.exp == a.exp) & (b.sig > a.sig));
-  const auto aExp = static_cast<std::uint32_t>(a.exp), bExp = static_cast<std::uint32_t>(b.exp);
-  const auto exp = static_cast<std::int32_t>(select(swap, bExp, aExp));
-  const auto distance = static_cast<std::uint32_t>(select(swap, bExp - aExp, aExp - bExp));
-  const std::uint64_t big = select(swap, b.sig, a.sig), small = select(swap, a.sig, b.sig);
-  const bool negative = select(swap, b.negative, a.negative) != 0;  // the sign of the larger magnitude
-  const bool subtract = a.negative != b.negative;
-  if (distance >= 64) [[unlikely]]
-    return addFar(negative, subtract, exp, big, distance, small, state);
-
   // small aligned below big, exactly: its shifted-out bits land in a second
   // word (small << (64 - distance), written so that distance 0 gives 0).
   const std::uint64_t alignedHi = small >> distance;
@@ -76,6 +106,36 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
   hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
   lo <<= shift;
   return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(resultExp - shift, hi, lo, state));
+}
+#endif
+
+// Adds two finite non-zero values (signs included). Which magnitude is the
+// larger, whether the signs agree and whether the sum carries are as random
+// as the operands, so the common case (exponents less than 64 apart) runs
+// without branches on them: masks select the larger operand, and addNear
+// adds or subtracts in one addition.
+[[gnu::always_inline]] inline Extended addFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
+  using wide::select;
+#if defined(__SIZEOF_INT128__)
+  // b's magnitude is the larger when its key, exponent above significand,
+  // is: one 128-bit comparison. (A denormal's normalized exponent is at
+  // least -62, so adding 64 keeps every key's exponent part positive.)
+  auto key = [](Unpacked v) {
+    return (static_cast<unsigned __int128>(static_cast<std::uint32_t>(v.exp + 64)) << 64) | v.sig;
+  };
+  const bool swap = key(b) > key(a);
+#else
+  const bool swap = (b.exp > a.exp) | ((b.exp == a.exp) & (b.sig > a.sig));
+#endif
+  const auto aExp = static_cast<std::uint32_t>(a.exp), bExp = static_cast<std::uint32_t>(b.exp);
+  const auto exp = static_cast<std::int32_t>(select(swap, bExp, aExp));
+  const auto distance = static_cast<std::uint32_t>(select(swap, bExp - aExp, aExp - bExp));
+  const std::uint64_t big = select(swap, b.sig, a.sig), small = select(swap, a.sig, b.sig);
+  const bool negative = select(swap, b.negative, a.negative) != 0;  // the sign of the larger magnitude
+  const bool subtract = a.negative != b.negative;
+  if (distance >= 64) [[unlikely]]
+    return addFar(negative, subtract, exp, big, distance, small, state);
+  return addNear(negative, subtract, exp, big, distance, small, state);
 }
 
 // A finite non-zero value alone, packed again: a pseudo-denormal comes out

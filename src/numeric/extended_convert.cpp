@@ -58,7 +58,7 @@ Extended widen(std::uint64_t bits, ArithmeticState& state) {
 // that format's indefinite (negative, quiet); a NaN keeps its top fraction
 // bits and comes out quiet.
 template <Interchange I>
-std::uint64_t narrowOther(Extended value, ArithmeticState& state) {
+std::uint64_t narrow(Extended value, ArithmeticState& state) {
   constexpr std::uint64_t FRACTION_MASK = (std::uint64_t{1} << I.fractionBits) - 1;
   constexpr int TO_TOP = 63 - I.fractionBits;
   constexpr std::uint64_t EXP_ALL_ONES = static_cast<std::uint64_t>(I.format.infinityExp) << I.fractionBits;
@@ -86,24 +86,6 @@ std::uint64_t narrowOther(Extended value, ArithmeticState& state) {
   return sign | (std::uint64_t{packed.exp} << I.fractionBits) | ((packed.sig >> TO_TOP) & FRACTION_MASK);
 }
 
-// Narrows to the bits of a single or double. An unsupported encoding gives
-// that format's indefinite (negative, quiet); a NaN keeps its top fraction
-// bits and comes out quiet.
-template <Interchange I>
-inline std::uint64_t narrow(Extended value, ArithmeticState& state) {
-  constexpr std::uint64_t FRACTION_MASK = (std::uint64_t{1} << I.fractionBits) - 1;
-  constexpr int TO_TOP = 63 - I.fractionBits;
-  // One test for the common case: a normal value whose rebiased exponent is
-  // clear of both edges of the narrower format (which also rules out the
-  // exponents 0 and 7FFF).
-  const std::int32_t exp = exponentOf(value) - EXP_BIAS + I.bias;
-  if (!extended_rounding::clearOfEdges<I.format>(exp) || (value.signif & INTEGER_BIT) == 0) [[unlikely]]
-    return narrowOther<I>(value, state);
-  const auto packed = extended_rounding::roundAndPackInRange<I.format>(exp, value.signif, 0, state);
-  const std::uint64_t sign = static_cast<std::uint64_t>(value.signExp & SIGN_BIT) << (I.signBit - 15);
-  return sign | (std::uint64_t{packed.exp} << I.fractionBits) | ((packed.sig >> TO_TOP) & FRACTION_MASK);
-}
-
 Extended fromMagnitude(bool negative, std::uint64_t magnitude) {
   if (magnitude == 0) return zero(false);
   const int shift = std::countl_zero(magnitude);
@@ -128,11 +110,13 @@ Extended extendedFromSingle(float value, ArithmeticState& state) {
   return widen<SINGLE>(std::bit_cast<std::uint32_t>(value), state);
 }
 
-double extendedToDouble(Extended value, ArithmeticState& state) {
+// Every value; extendedToDouble and extendedToSingle narrow the common ones
+// inline.
+double extended_general::toDouble(Extended value, ArithmeticState& state) {
   return std::bit_cast<double>(narrow<DOUBLE>(value, state));
 }
 
-float extendedToSingle(Extended value, ArithmeticState& state) {
+float extended_general::toSingle(Extended value, ArithmeticState& state) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(narrow<SINGLE>(value, state)));
 }
 

@@ -125,9 +125,10 @@ inline bool clearOfEdges(std::int32_t exp) {
 template <Format F>
 inline Packed roundAndPackInRange(std::int32_t exp, std::uint64_t sig, std::uint64_t extra, ArithmeticState& state) {
   const detail::RoundedSig r = detail::roundSignificand<F.precision>(sig, extra);
-  // Without branches, as exactness and carries are as random as the bits:
-  // a carry past the top bit left zero and means the next power of two.
-  state.flags |= static_cast<std::uint8_t>(r.inexact ? FLAG_INEXACT : 0);
+  // The carry without a branch, as it is as random as the bits: a carry
+  // past the top bit left zero and means the next power of two. The flag
+  // is stored only when it is not set yet (see raiseFlag).
+  extended_fast::raiseFlag(state, FLAG_INEXACT, r.inexact);
   return {static_cast<std::uint32_t>(exp) + r.carry, r.sig | (static_cast<std::uint64_t>(r.carry) << 63)};
 }
 
