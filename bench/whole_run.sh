@@ -4,6 +4,9 @@
 # Usage: bench/whole_run.sh [path/to/tilekml]   (default: build-test/tilekml)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+for command in hyperfine strace /usr/bin/time; do
+  command -v "$command" >/dev/null || { echo "needs $command (Debian: apt-get install hyperfine strace time)"; exit 2; }
+done
 tool=$(realpath "${1:-$here/build-test/tilekml}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
