@@ -9,29 +9,22 @@ Extended Arithmetic::of(double value) { return extendedFromDouble(value, state_)
 
 Extended Arithmetic::of(std::int32_t value) { return extendedFromInt64(value); }
 
-Extended Arithmetic::add(Extended a, Extended b) {
-  const Extended r = extendedAdd(a, b, state_);
-  checkArithmetic(state_);
+namespace {
+
+using Operation = Extended (*)(Extended, Extended, ArithmeticState&);
+
+Extended checked(Operation operation, Extended a, Extended b, ArithmeticState& state) {
+  const Extended r = operation(a, b, state);
+  checkArithmetic(state);
   return r;
 }
 
-Extended Arithmetic::sub(Extended a, Extended b) {
-  const Extended r = extendedSub(a, b, state_);
-  checkArithmetic(state_);
-  return r;
-}
+}  // namespace
 
-Extended Arithmetic::mul(Extended a, Extended b) {
-  const Extended r = extendedMul(a, b, state_);
-  checkArithmetic(state_);
-  return r;
-}
-
-Extended Arithmetic::div(Extended a, Extended b) {
-  const Extended r = extendedDiv(a, b, state_);
-  checkArithmetic(state_);
-  return r;
-}
+Extended Arithmetic::add(Extended a, Extended b) { return checked(extendedAdd, a, b, state_); }
+Extended Arithmetic::sub(Extended a, Extended b) { return checked(extendedSub, a, b, state_); }
+Extended Arithmetic::mul(Extended a, Extended b) { return checked(extendedMul, a, b, state_); }
+Extended Arithmetic::div(Extended a, Extended b) { return checked(extendedDiv, a, b, state_); }
 
 double Arithmetic::storeDouble(Extended value) {
   const double r = extendedToDouble(value, state_);

@@ -6,14 +6,14 @@
 #include "console/input_statement.h"
 #include "console/run_frame.h"
 #include "console/console_output.h"
-#include "fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "tool_process.h"
 
 namespace tilekml {
 namespace {
 
-using test::cp932;
-using test::FakeTerminal;
+using testing::cp932;
+using testing::FakeTerminal;
 
 const std::string PROMPT = cp932("中心　緯度；");
 const std::string SHOWN_PROMPT = PROMPT + "? ";
@@ -108,7 +108,7 @@ TEST_F(InputStatement, AsksUntilTheAnswerIsAcceptable) {
     EXPECT_EQ(ask(terminal), c.status);
     EXPECT_EQ(answer_, c.answer);
     EXPECT_EQ(terminal.output, SHOWN_PROMPT + c.transcript);
-    EXPECT_TRUE(terminal.restored);
+    EXPECT_GT(terminal.restores, 0);
   }
 }
 

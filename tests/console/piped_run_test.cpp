@@ -9,8 +9,8 @@
 namespace tilekml {
 namespace {
 
-using test::cp932;
-using test::runPiped;
+using testing::cp932;
+using testing::runPiped;
 
 const std::string BANNER =
     "15secマップ利用ｋｍｌ生成\r\n"
@@ -33,7 +33,7 @@ TEST(PipedRun, TranscriptReadsAsTyped) {
       BANNER + LATITUDE + "35.1\r\n" + LONGITUDE + "  35.2  \r\n" + FILE_NAME + "\"a,b\"\r\n";
   struct Case {
     const char* name;
-    test::Environment environment;
+    testing::Environment environment;
     std::string transcript;
   };
   const Case cases[] = {
@@ -43,7 +43,7 @@ TEST(PipedRun, TranscriptReadsAsTyped) {
       {"an ASCII locale counts as UTF-8", {{"TILEKML_CONSOLE_ENCODING", ""}, {"LC_ALL", "C"}}, utf8},
   };
   for (const Case& c : cases) {
-    test::PipedResult run = runPiped(answers, c.environment);
+    testing::PipedResult run = runPiped(answers, c.environment);
     EXPECT_EQ(dialogueOf(run.output, c.transcript.size()), c.transcript) << c.name;
   }
 }
@@ -61,7 +61,7 @@ TEST(PipedRun, EachLineGoesThroughTheEditor) {
       {"a two-byte character is converted and echoed", "\"東京\"\n", "\"東京\""},
   };
   for (const Case& c : cases) {
-    test::PipedResult run = runPiped(c.input, {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}});
+    testing::PipedResult run = runPiped(c.input, {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}});
     // End of input at the second question closes the console: a quiet end.
     EXPECT_EQ(run.output, BANNER + LATITUDE + c.echoed + "\r\n" + LONGITUDE) << c.name;
     EXPECT_EQ(run.status, 1) << c.name;
@@ -69,7 +69,7 @@ TEST(PipedRun, EachLineGoesThroughTheEditor) {
 }
 
 TEST(PipedRun, UnknownConsoleEncodingStopsTheTool) {
-  test::PipedResult run = runPiped("35.1\n", {{"TILEKML_CONSOLE_ENCODING", "NO-SUCH-CODE"}});
+  testing::PipedResult run = runPiped("35.1\n", {{"TILEKML_CONSOLE_ENCODING", "NO-SUCH-CODE"}});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find("NO-SUCH-CODE"), std::string::npos) << run.errors;

@@ -18,13 +18,13 @@
 namespace tilekml {
 namespace {
 
-using test::PtySession;
-using test::Screen;
+using testing::PtySession;
+using testing::Screen;
 
-const test::Environment UTF8 = {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}};
+const testing::Environment& UTF8 = testing::UTF8_CONSOLE;
 const std::string LATITUDE = "中心　緯度；? ";
 const std::string LONGITUDE = "中心　経度；? ";
-const std::string KEY_PROMPT = "任意のキーを押してください";
+const std::string& KEY_PROMPT = testing::KEY_PROMPT_SHOWN;
 
 // Typed in UTF-8 with the terminal's key sequences: "é" (not in code page
 // 932: refused with a bell), "あいう", Left,
@@ -52,7 +52,7 @@ TEST(PtyRun, EditsWithTheTerminalsKeysAndRestoresItsModes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tool.type("x");
   EXPECT_EQ(tool.waitForExit(), 1);
-  EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+  EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
 }
 
 TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
@@ -73,7 +73,7 @@ TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
     // A lone Esc is a key too, once nothing has followed it in time.
     tool.type("\x1b");
     EXPECT_EQ(tool.waitForExit(), 1);
-    EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+    EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
   }
 }
 
@@ -83,7 +83,7 @@ TEST(PtyRun, HangUpEndsTheRunQuietly) {
   tool.signal(SIGHUP);
   EXPECT_EQ(tool.waitForExit(), 1);
   EXPECT_FALSE(tool.screen().shows(KEY_PROMPT)) << tool.screen().text();
-  EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+  EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
 }
 
 // The same keys into an input statement run in a child on the terminal:
@@ -120,7 +120,7 @@ TEST(PtyRun, TypedAnswerIsStoredInCodePage932) {
   EXPECT_EQ(std::string(stored, n > 0 ? static_cast<std::size_t>(n) : 0), EDITED_CP932);
   EXPECT_TRUE(session.screen().shows(LATITUDE + EDITED)) << session.screen().text();
   EXPECT_EQ(session.screen().bells(), 1);
-  EXPECT_TRUE(test::sameModes(session.modes(), session.modesAtStart()));
+  EXPECT_TRUE(testing::sameModes(session.modes(), session.modesAtStart()));
 }
 
 }  // namespace

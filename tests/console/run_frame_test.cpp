@@ -7,14 +7,12 @@
 #include "console/run_frame.h"
 #include "errors/error_signal.h"
 #include "support/fake_terminal.h"
+#include "support/report_texts.h"
 
 namespace tilekml {
 namespace {
 
-// "\r\n任意のキーを押してください"
-const std::string KEY_PROMPT =
-    "\r\n\x94\x43\x88\xd3\x82\xcc\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad"
-    "\x82\xbe\x82\xb3\x82\xa2";
+using testing::KEY_PROMPT;
 
 class RunFrame : public ::testing::Test {
  protected:
@@ -68,9 +66,7 @@ TEST_F(RunFrame, RuntimeErrorShowsTheReportWaitsForAKeyAndFails) {
     beginStatement(r, 227);
     signalError(ERR_FILE_EXISTS, LOC_OPEN_FILE);
   });
-  // "\r\nTILEKML [227行]:エラー[64]", the key prompt, then a line end.
-  EXPECT_EQ(terminal.output, "\r\nTILEKML [227\x8d\x73\x5d\x3a\x83\x47\x83\x89\x81\x5b\x5b" "64]" +
-                                 KEY_PROMPT + "\r\n");
+  EXPECT_EQ(terminal.output, testing::errorReport(227, 64));
   EXPECT_EQ(status, EXIT_AFTER_FAILURE);
   EXPECT_EQ(rt.errors.last.code, ERR_FILE_EXISTS);
   EXPECT_EQ(rt.errors.last.location, LOC_OPEN_FILE);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/terminal_echo.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace tilekml {
 namespace {
@@ -42,7 +42,7 @@ TEST(EchoLayout, CursorStandsAtItsCharacter) {
 
 TEST(EchoLayout, RedrawLeavesTheLineAndTheCursorOnScreen) {
   // A longer line first, then a shorter one over it from the same start.
-  test::Screen screen(test::Screen::Encoding::Cp932);
+  testing::Screen screen(testing::Screen::Encoding::Cp932);
   screen.feed("prompt? ");
   EchoPosition at{0, 8};
   screen.feed(echoRedraw(at, std::string(100, 'a'), 8, 50));

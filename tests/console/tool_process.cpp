@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace tilekml::test {
+namespace tilekml::testing {
 namespace {
 
 std::vector<std::string> mergedEnvironment(const Environment& extra) {
@@ -184,4 +184,4 @@ std::string cp932(const std::string& utf8) {
   return out;
 }
 
-}  // namespace tilekml::test
+}  // namespace tilekml::testing

@@ -12,12 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "screen.h"
+#include "support/screen.h"
 #include "support/binary_run.h"
 
-namespace tilekml::test {
+namespace tilekml::testing {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A UTF-8 console, and the key prompt as it shows there.
+inline const Environment UTF8_CONSOLE = {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}};
+inline const std::string KEY_PROMPT_SHOWN = "任意のキーを押してください";
 
 struct PipedResult {
   std::string output;
@@ -76,4 +80,4 @@ bool sameModes(const struct termios& a, const struct termios& b);
 // UTF-8 text of the test as code page 932 bytes.
 std::string cp932(const std::string& utf8);
 
-}  // namespace tilekml::test
+}  // namespace tilekml::testing

@@ -13,11 +13,11 @@
 namespace tilekml {
 namespace {
 
-using test::PtySession;
-using test::Screen;
+using testing::PtySession;
+using testing::Screen;
 
-const test::Environment UTF8 = {{"TILEKML_CONSOLE_ENCODING", "UTF-8"}};
-const std::string KEY_PROMPT = "任意のキーを押してください";
+const testing::Environment& UTF8 = testing::UTF8_CONSOLE;
+const std::string& KEY_PROMPT = testing::KEY_PROMPT_SHOWN;
 
 // Keys typed after an Enter and before the editor read it are dropped, as
 // on the console, so each answer waits for its question.
@@ -76,7 +76,7 @@ TEST(TerminalRestore, AfterEveryKindOfEnd) {
     ASSERT_TRUE(tool.waitForText("? ")) << tool.screen().text();
     ending.drive(tool);
     EXPECT_EQ(tool.waitForExit(), ending.status) << tool.screen().text();
-    EXPECT_TRUE(test::sameModes(tool.modes(), tool.modesAtStart()));
+    EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
   }
 }
 

@@ -1,9 +1,9 @@
-#include "screen.h"
+#include "support/screen.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace tilekml::test {
+namespace tilekml::testing {
 namespace {
 
 int parameter(const std::string& parameters, std::size_t index, int fallback) {
@@ -184,4 +184,4 @@ bool Screen::shows(std::string_view needle) const {
   return false;
 }
 
-}  // namespace tilekml::test
+}  // namespace tilekml::testing

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tilekml::test {
+namespace tilekml::testing {
 
 class Screen {
  public:
@@ -56,4 +56,4 @@ class Screen {
   int characterLeft_ = 0;
 };
 
-}  // namespace tilekml::test
+}  // namespace tilekml::testing
