@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "overlay/overlay_run.h"
 
 namespace {

@@ -16,7 +16,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
-jobs=$(nproc)
+# The folders include each other in one direction only.
+bash scripts/check_includes.sh
+
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # leave room for others on a big machine
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "console/terminal.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"

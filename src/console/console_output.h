@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/separator.h"
+#include "values/print_layout.h"
 #include "errors/error_signal.h"
 #include "numeric/extended.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/separator.h"
+#include "values/print_layout.h"
 #include "files/channel_table.h"
 #include "numeric/extended.h"
 #include "values/string_value.h"

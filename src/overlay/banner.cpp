@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console_output.h"
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 
 namespace tilekml {
 namespace {

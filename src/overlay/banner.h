@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 
 namespace tilekml {
 

@@ -1,6 +1,6 @@
 #include "overlay/centre_point.h"
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "numeric/number_reading.h"

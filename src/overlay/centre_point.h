@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 #include "values/string_value.h"
 
 namespace tilekml {

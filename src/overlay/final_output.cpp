@@ -1,6 +1,6 @@
 #include "overlay/final_output.h"
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"

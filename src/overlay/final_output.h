@@ -1,7 +1,7 @@
 // The final file: the document copied without its end-of-file byte.
 #pragma once
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 #include "values/string_value.h"
 
 namespace tilekml {

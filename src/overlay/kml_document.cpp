@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 #include "overlay/tile_table.h"
 
 namespace tilekml {

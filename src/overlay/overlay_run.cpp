@@ -1,8 +1,8 @@
 #include "overlay/overlay_run.h"
 
 #include "console/console_output.h"
-#include "console/input_statement.h"
-#include "console/run_frame.h"
+#include "run/input_statement.h"
+#include "run/run_frame.h"
 #include "overlay/banner.h"
 #include "overlay/centre_point.h"
 #include "overlay/final_output.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 
 namespace tilekml {
 

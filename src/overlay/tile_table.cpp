@@ -1,7 +1,7 @@
 #include "overlay/tile_table.h"
 
 #include "console/console_output.h"
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "numeric/number_text.h"

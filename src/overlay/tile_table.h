@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 #include "overlay/tile_window.h"
 #include "values/fixed_array.h"
 #include "values/string_value.h"

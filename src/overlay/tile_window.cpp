@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 #include "overlay/centre_point.h"
 
 namespace tilekml {

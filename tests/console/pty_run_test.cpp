@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "console/input_statement.h"
-#include "console/run_frame.h"
+#include "run/input_statement.h"
+#include "run/run_frame.h"
 #include "console/terminal.h"
 #include "tool_process.h"
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "errors/error_signal.h"
 #include "support/fake_terminal.h"
 

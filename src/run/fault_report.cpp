@@ -4,7 +4,7 @@
 // buffers and writes the fault record with open/read/write/fsync/rename.
 // Whatever needs memory (the store paths, the alternate stack) is prepared
 // when the report is installed.
-#include "errors/fault_report.h"
+#include "run/fault_report.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // The report of an unexpected processor fault (a fatal signal).
 #pragma once
 
-#include "console/run_state.h"
+#include "run/run_state.h"
 #include "console/terminal.h"
 #include "errors/value_store.h"
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "console/input_statement.h"
-#include "console/run_frame.h"
+#include "run/input_statement.h"
+#include "run/run_frame.h"
 #include "console/console_output.h"
 #include "support/fake_terminal.h"
-#include "tool_process.h"
+#include "console/tool_process.h"
 
 namespace tilekml {
 namespace {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/run_state.h"
-#include "errors/runtime_error.h"
+#include "run/run_state.h"
+#include "run/runtime_error.h"
 #include "errors/value_store.h"
 #include "files/channel_table.h"
 #include "numeric/extended.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "console/run_state.h"
+#include "run/run_state.h"
 #include "console/terminal.h"
-#include "errors/fault_report.h"
-#include "store_fixture.h"
+#include "run/fault_report.h"
+#include "errors/store_fixture.h"
 
 namespace tilekml {
 namespace {

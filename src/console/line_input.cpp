@@ -1,14 +1,14 @@
-// The input statement: the prompt, the line editor, the field and the
-// question asked again until the answer is acceptable.
-#include "console/input_statement.h"
+// Line input: the prompt, the line editor, the field and the question
+// asked again until the answer is acceptable.
+#include "console/line_input.h"
 
 #include <new>
 #include <optional>
+#include <string>
 
 #include "console/console_output.h"
 #include "console/field_cutter.h"
 #include "console/line_editor.h"
-#include "console/run_frame.h"
 #include "console/terminal_echo.h"
 #include "errors/error_signal.h"
 #include "values/string_ops.h"
@@ -30,11 +30,16 @@ void showPrompt(Console& console) {
   if (input.kind != PromptKind::PromptOnly) writeConsole(console, MARK);
 }
 
+// What the line editor ended with: the typed bytes, or how it ended
+// without them.
+struct ReadLine {
+  InputEnd end = InputEnd::Answered;
+  std::string text;
+};
+
 // The line editor: keys from the key buffer, waiting for the console when
-// it is empty. Returns the typed bytes, or nothing when the console was
-// closed. Ctrl+C and Ctrl+X end the run from here.
-std::optional<std::string> readLine(Runtime& rt) {
-  Console& console = rt.console;
+// it is empty. Ctrl+X raises the interruption as error 98 from here.
+ReadLine readLine(Console& console) {
   LineEditState state;
   LineEcho echo(console);
   bool shown = true;
@@ -44,7 +49,7 @@ std::optional<std::string> readLine(Runtime& rt) {
       // Keys that came together are shown together.
       if (!shown) echo.show(state);
       shown = true;
-      if (!console.terminal->waitForKey(console.keys)) return std::nullopt;
+      if (!console.terminal->waitForKey(console.keys)) return {InputEnd::ConsoleClosed, {}};
       continue;
     }
     switch (applyKey(state, *key)) {
@@ -61,10 +66,10 @@ std::optional<std::string> readLine(Runtime& rt) {
         writeConsole(console, LINE_END);
         // Keys typed behind the Enter are not part of any later answer.
         console.keys.clear();
-        return std::string(state.text());
+        return {InputEnd::Answered, std::string(state.text())};
       case KeyEffect::Interrupt:
         echo.finish(state);
-        interruptRun(rt);
+        return {InputEnd::Interrupted, {}};
       case KeyEffect::Break:
         echo.finish(state);
         writeConsole(console, LINE_END);
@@ -75,29 +80,28 @@ std::optional<std::string> readLine(Runtime& rt) {
 
 }  // namespace
 
-void inputPrompt(Runtime& rt, std::string_view prompt, PromptKind kind) {
-  Console& console = rt.console;
+void inputPrompt(Console& console, std::string_view prompt, PromptKind kind) {
   if (console.terminal == nullptr) signalError(ERR_NO_CONSOLE, LOC_PROMPT_NO_CONSOLE);
   if (!console.open) signalError(ERR_NO_CONSOLE, LOC_PROMPT_WINDOW_GONE);
   console.input.prompt = std::string(prompt.substr(0, PROMPT_LIMIT));
   console.input.kind = kind;
 }
 
-void inputItems(Runtime& rt, StringValue& variable) {
+InputEnd inputItems(Console& console, StringValue& variable) {
   for (;;) {
-    showPrompt(rt.console);
-    std::optional<std::string> line;
+    showPrompt(console);
+    ReadLine line;
     try {
-      line = readLine(rt);
+      line = readLine(console);
     } catch (const std::bad_alloc&) {
       signalError(ERR_OUT_OF_MEMORY, LOC_INPUT_NO_BUFFER);
     }
-    if (!line) finishRun(rt);  // the console was closed: the run ends quietly
-    std::optional<Field> field = nextField(*line);
+    if (line.end != InputEnd::Answered) return line.end;
+    std::optional<Field> field = nextField(line.text);
     // A value stays in the variable even when the question is asked again.
     if (field) assignString(variable, field->value);
-    if (field && !field->separatorSeen) return;
-    writeConsole(rt.console, REDO_MESSAGE);
+    if (field && !field->separatorSeen) return InputEnd::Answered;
+    writeConsole(console, REDO_MESSAGE);
   }
 }
 

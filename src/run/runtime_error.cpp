@@ -1,11 +1,11 @@
-#include "errors/runtime_error.h"
+#include "run/runtime_error.h"
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "console/console_output.h"
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 #include "errors/error_log.h"
 #include "errors/message_catalogue.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 
 namespace tilekml {
 namespace {

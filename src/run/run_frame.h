@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/runtime.h"
+#include "run/runtime.h"
 
 namespace tilekml {
 

@@ -1,9 +1,9 @@
-#include "console/run_frame.h"
+#include "run/run_frame.h"
 
 #include <new>
 
 #include "errors/error_signal.h"
-#include "errors/fault_report.h"
+#include "run/fault_report.h"
 
 namespace tilekml {
 
