@@ -6,6 +6,7 @@
 #include "numeric/extended_nan.h"
 #include "numeric/extended_rounding.h"
 #include "numeric/extended_wide.h"
+#include "numeric/int128.h"
 
 namespace tilekml {
 namespace {
@@ -27,7 +28,6 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
                                                                                   0 - below, state));
 }
 
-#if defined(__SIZEOF_INT128__)
 // Exponents less than 64 apart, the common case, as one 128-bit addition
 // without branches on the data. Both significands are placed with their
 // top bit at bit 126 of a 128-bit word (small shifted further right by the
@@ -39,8 +39,7 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
 [[gnu::always_inline]] inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uint64_t big,
                                                std::uint32_t distance, std::uint64_t small,
                                                ArithmeticState& state) {
-  using U = unsigned __int128;
-  const U bigWide = static_cast<U>(big) << 63;
+  const Uint128 bigWide = static_cast<Uint128>(big) << 63;
   // small << 63 shifted right by distance, word by word: the compiler's own
   // 128-bit shift would also allow for a distance of 64 or more, which
   // cannot occur here. The bits that cross into the low word,
@@ -48,11 +47,11 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
   // (small & ~1) << (63 - distance) so that distance 0 gives 0.
   const std::uint64_t alignedHi = (small >> 1) >> distance;
   const std::uint64_t alignedLo = ((small << 63) >> distance) | (((small & ~std::uint64_t{1}) << (63 - distance)));
-  const U smallWide = (static_cast<U>(alignedHi) << 64) | alignedLo;
+  const Uint128 smallWide = (static_cast<Uint128>(alignedHi) << 64) | alignedLo;
   // Subtraction adds the two's complement: (x ^ mask) - mask is -x for an
   // all-ones mask and x for zero.
-  const U mask = 0 - static_cast<U>(subtract);
-  const U r = bigWide + ((smallWide ^ mask) - mask);
+  const Uint128 mask = 0 - static_cast<Uint128>(subtract);
+  const Uint128 r = bigWide + ((smallWide ^ mask) - mask);
   std::uint64_t hi = static_cast<std::uint64_t>(r >> 64), lo = static_cast<std::uint64_t>(r);
   if (hi == 0) [[unlikely]] {  // cancellation of 64 bits or more
     if (lo == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
@@ -69,45 +68,6 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
   // grows by one and shrinks by the shift.
   return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp + 1 - shift, hi, lo, state));
 }
-#else
-// addNear in two 64-bit words, for compilers without a 128-bit integer.
-inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uint64_t big,
-                        std::uint32_t distance, std::uint64_t small, ArithmeticState& state) {
-  using wide::select;
-  // small aligned below big, exactly: its shifted-out bits land in a second
-  // word (small << (64 - distance), written so that distance 0 gives 0).
-  const std::uint64_t alignedHi = small >> distance;
-  const std::uint64_t alignedLo = (small << 1) << (63 - distance);
-
-  // big:0 plus or minus the aligned value, as one two's complement addition
-  // (a subtraction adds the complement and one). A carry out of a true sum
-  // is a 65th bit: shift right by one (the bit that falls off is
-  // alignedLo's lowest, always 0). A difference never goes below zero.
-  const std::uint64_t negate = 0 - static_cast<std::uint64_t>(subtract);
-  const std::uint64_t addendLo = alignedLo ^ negate, addendHi = alignedHi ^ negate;
-  std::uint64_t lo = addendLo + subtract;
-  const std::uint64_t carryLo = lo < addendLo;
-  std::uint64_t hi = big + addendHi;
-  const bool carryHi = (hi < big) | ((hi + carryLo) < carryLo);
-  hi += carryLo;
-  const bool overflow = carryHi & !subtract;
-  lo = select(overflow, (hi << 63) | (lo >> 1), lo);
-  hi = select(overflow, (hi >> 1) | INTEGER_BIT, hi);
-  std::int32_t resultExp = exp + static_cast<std::int32_t>(overflow);
-  if (hi == 0) [[unlikely]] {  // cancellation of 64 bits or more
-    if (lo == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
-    hi = lo;
-    lo = 0;
-    resultExp -= 64;
-  }
-  // Only a difference can have lost leading bits; shift them back (0..63
-  // places, without a branch).
-  const int shift = wide::leadingZeros(hi);
-  hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
-  lo <<= shift;
-  return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(resultExp - shift, hi, lo, state));
-}
-#endif
 
 // Adds two finite non-zero values (signs included). Which magnitude is the
 // larger, whether the signs agree and whether the sum carries are as random
@@ -116,17 +76,13 @@ inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uin
 // adds or subtracts in one addition.
 [[gnu::always_inline]] inline Extended addFinite(Unpacked a, Unpacked b, ArithmeticState& state) {
   using wide::select;
-#if defined(__SIZEOF_INT128__)
   // b's magnitude is the larger when its key, exponent above significand,
   // is: one 128-bit comparison. (A denormal's normalized exponent is at
   // least -62, so adding 64 keeps every key's exponent part positive.)
   auto key = [](Unpacked v) {
-    return (static_cast<unsigned __int128>(static_cast<std::uint32_t>(v.exp + 64)) << 64) | v.sig;
+    return (static_cast<Uint128>(static_cast<std::uint32_t>(v.exp + 64)) << 64) | v.sig;
   };
   const bool swap = key(b) > key(a);
-#else
-  const bool swap = (b.exp > a.exp) | ((b.exp == a.exp) & (b.sig > a.sig));
-#endif
   const auto aExp = static_cast<std::uint32_t>(a.exp), bExp = static_cast<std::uint32_t>(b.exp);
   const auto exp = static_cast<std::int32_t>(select(swap, bExp, aExp));
   const auto distance = static_cast<std::uint32_t>(select(swap, bExp - aExp, aExp - bExp));

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/int128.h"
+
 namespace tilekml {
 
 // The general operations, for every operand; the inline definitions below
@@ -69,7 +71,6 @@ inline bool isNormal(Extended v) {
   return static_cast<std::uint16_t>((v.signExp & EXP_MASK) - 1) < EXP_MASK - 1 && (v.signif & INTEGER_BIT) != 0;
 }
 
-#if defined(__SIZEOF_INT128__)
 // Two normal values, without branches on their order (unpredictable on
 // random operands): as 80-bit sign-magnitude integers, exponent above
 // significand, they order like the values (no zeros, denormals or
@@ -78,13 +79,12 @@ inline bool isNormal(Extended v) {
 // comparison takes the same path for them.
 inline Ordering compareNormal(Extended a, Extended b) {
   auto signedKey = [](Extended v) {
-    const auto magnitude = (static_cast<__int128>(v.signExp & EXP_MASK) << 64) | v.signif;
+    const auto magnitude = (static_cast<Int128>(v.signExp & EXP_MASK) << 64) | v.signif;
     return (v.signExp >> 15) != 0 ? -magnitude : magnitude;
   };
-  const __int128 x = signedKey(a), y = signedKey(b);
+  const Int128 x = signedKey(a), y = signedKey(b);
   return static_cast<Ordering>(static_cast<int>(Ordering::Equal) + (x > y) - (x < y));
 }
-#endif
 
 }  // namespace extended_fast
 
@@ -103,10 +103,8 @@ inline float extendedToSingle(Extended value, ArithmeticState& state) {
 }
 
 inline Ordering extendedCompare(Extended a, Extended b) {
-#if defined(__SIZEOF_INT128__)
   if (extended_fast::isNormal(a) && extended_fast::isNormal(b)) [[likely]]
     return extended_fast::compareNormal(a, b);
-#endif
   return extended_general::compare(a, b);
 }
 

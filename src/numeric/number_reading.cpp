@@ -17,15 +17,12 @@
 #include "errors/error_signal.h"
 #include "numeric/extended.h"
 #include "numeric/extended_normal_ops.h"
+#include "numeric/int128.h"
 #include "numeric/number_scan.h"
 #include "numeric/power_table.h"
 
 namespace tilekml {
 namespace {
-
-// The accumulator of up to 28 digits is below 10^28 < 2^94, so 128 bits
-// hold it while it is joined from its two parts.
-__extension__ using Uint128 = unsigned __int128;
 
 constexpr std::uint64_t POWERS_OF_TEN[] = {1,      10,      100,      1000,      10000,
                                            100000, 1000000, 10000000, 100000000, 1000000000};
@@ -37,6 +34,8 @@ constexpr NumberReading OUT_OF_RANGE = {TypedNumber{}, ERR_OVERFLOW};
 // significant bits (the lower bits are dropped, not rounded).
 Extended heldDigitsValue(const NumberScan& scan, ArithmeticState& state) {
   if (scan.digitsHeld <= LEAD_DIGITS) return extendedFromUint64(scan.leadDigits);
+  // The accumulator of up to 28 digits is below 10^28 < 2^94, so 128 bits
+  // hold it while it is joined from its two parts.
   const Uint128 accumulator =
       static_cast<Uint128>(scan.leadDigits) * POWERS_OF_TEN[scan.digitsHeld - LEAD_DIGITS] + scan.tailDigits;
   const int dropped = std::bit_width(static_cast<std::uint64_t>(accumulator >> 64));  // 0 to 30

@@ -14,6 +14,7 @@
 
 #include "errors/error_signal.h"
 #include "numeric/extended_normal_ops.h"
+#include "numeric/int128.h"
 #include "numeric/number_text_writer.h"
 #include "numeric/power_table.h"
 
@@ -29,7 +30,6 @@ namespace {
 // in the lowest position, moved and joined in a register and stored once.
 // Built byte by byte in memory instead, each wider read of those bytes
 // would wait for the narrow writes to drain.
-__extension__ using Uint128 = unsigned __int128;
 
 constexpr Extended ONE = {0x8000000000000000, 0x3FFF};
 constexpr Extended TWO = {0x8000000000000000, 0x4000};

@@ -1,17 +1,13 @@
-// The portable 128-bit helpers, for targets without a 128-bit integer,
-// against the compiler's own 128-bit arithmetic.
+// The 128-bit helpers against the compiler's own 128-bit arithmetic.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "numeric/extended_wide.h"
+#include "numeric/int128.h"
 
 namespace tilekml {
 namespace {
-
-#if defined(__SIZEOF_INT128__)
-
-using U128 = unsigned __int128;
 
 // Operands biased towards the carries: all ones, single bits, random.
 std::uint64_t operand(std::uint64_t& seed) {
@@ -26,34 +22,19 @@ std::uint64_t operand(std::uint64_t& seed) {
   }
 }
 
-TEST(ExtendedWide, PortableMultiplyMatchesTheCompiler) {
-  std::uint64_t seed = 1;
-  for (int i = 0; i < 100000; ++i) {
-    const std::uint64_t a = operand(seed), b = operand(seed);
-    const U128 p = static_cast<U128>(a) * b;
-    const wide::U128 mine = wide::mul64To128Portable(a, b);
-    ASSERT_EQ(mine.hi, static_cast<std::uint64_t>(p >> 64)) << a << " * " << b;
-    ASSERT_EQ(mine.lo, static_cast<std::uint64_t>(p)) << a << " * " << b;
-  }
-}
-
-TEST(ExtendedWide, PortableDivideMatchesTheCompiler) {
+// On x86-64 the division is one divq instruction of its own.
+TEST(ExtendedWide, DivideMatchesTheCompiler) {
   std::uint64_t seed = 2;
   for (int i = 0; i < 100000; ++i) {
     const std::uint64_t d = operand(seed) | 0x8000000000000000u;  // normalized divisor
     const std::uint64_t hi = operand(seed) % d, lo = operand(seed);
-    const U128 n = (static_cast<U128>(hi) << 64) | lo;
-    std::uint64_t rem = 0, portableRem = 0;
+    const Uint128 n = (static_cast<Uint128>(hi) << 64) | lo;
+    std::uint64_t rem = 0;
     const std::uint64_t q = wide::div128By64(hi, lo, d, rem);
-    const std::uint64_t portable = wide::div128By64Portable(hi, lo, d, portableRem);
     ASSERT_EQ(q, static_cast<std::uint64_t>(n / d)) << hi << ":" << lo << " / " << d;
     ASSERT_EQ(rem, static_cast<std::uint64_t>(n % d));
-    ASSERT_EQ(portable, q) << hi << ":" << lo << " / " << d;
-    ASSERT_EQ(portableRem, rem);
   }
 }
-
-#endif
 
 TEST(ExtendedWide, ShiftRightJamKeepsLostBits) {
   const struct {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "numeric/extended.h"
+#include "numeric/int128.h"
 #include "numeric/number_text.h"
 #include "numeric/number_text_writer.h"
 #include "numeric/power_table.h"
@@ -25,7 +26,6 @@
 namespace tilekml {
 namespace {
 
-__extension__ using Uint128 = unsigned __int128;
 
 std::string modelText(double x) {
   if (x == 0) return " 0";
