@@ -6,6 +6,7 @@
 
 #include "../src/errors/catalogue_entry.h"
 #include "../src/errors/error_codes.h"
+#include "../src/values/code_page_932.h"
 
 namespace tilekml {
 namespace {
@@ -142,17 +143,12 @@ constexpr Message MESSAGES[] = {
      "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1"},
 };
 
-// Lead bytes of the two-byte characters of code page 932.
-bool isLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // The longest head of `text` made of whole characters that fits in `room`
 // bytes.
 std::size_t fittingLength(std::string_view text, std::size_t room) {
   std::size_t length = 0;
   while (length < text.size()) {
-    std::size_t next = length + (isLeadByte(static_cast<unsigned char>(text[length])) ? 2 : 1);
+    std::size_t next = length + static_cast<std::size_t>(characterSize(static_cast<std::uint8_t>(text[length])));
     if (next > room || next > text.size()) break;
     length = next;
   }

@@ -9,6 +9,7 @@
 #include "console/input_state.h"
 #include "console/key_buffer.h"
 #include "console/terminal.h"
+#include "values/code_page_932.h"
 
 namespace tilekml {
 
@@ -27,11 +28,6 @@ struct Console {
   Terminal* terminal = nullptr;
   bool open = false;
 };
-
-// Lead bytes of a two-byte character of code page 932.
-inline bool isLeadByte(std::uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // Clears the grid, puts the cursor at the top left and attaches the device.
 void openConsole(Console& console, Terminal& terminal);

@@ -118,8 +118,8 @@ void printItem(Console& console, std::string_view item, Separator separator) {
       break;
     case Separator::Zone: {
       int end = columnAfter(console, out);
-      int pad = ZONE_WIDTH - end % ZONE_WIDTH;
-      if (end + pad > PRINT_WIDTH || PRINT_WIDTH - (end + pad) < ZONE_WIDTH) {
+      int pad = PRINT_ZONE_WIDTH - end % PRINT_ZONE_WIDTH;
+      if (end + pad > PRINT_WIDTH || PRINT_WIDTH - (end + pad) < PRINT_ZONE_WIDTH) {
         out += LINE_END;
       } else {
         out.append(static_cast<std::size_t>(pad), ' ');

@@ -12,8 +12,6 @@
 namespace tilekml {
 
 inline constexpr int PRINT_WIDTH = 80;
-inline constexpr int ZONE_WIDTH = 14;
-inline constexpr int TAB_STOP = 8;
 
 // Raw output at the cursor: CR, LF and characters move the cursor on the
 // grid; the bytes go to the device unchanged.

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/key_codes.h"
+#include "values/code_page_932.h"
 
 namespace tilekml {
 
@@ -17,21 +18,6 @@ inline constexpr int LINE_LIMIT = 255;
 // Shift+Home (code 12) clears the whole line; a run setting that is on in
 // this tool.
 inline constexpr bool CLEAR_LINE_KEY_ENABLED = true;
-
-// Key codes the editor acts on.
-inline constexpr std::uint8_t KEY_INTERRUPT = 3;
-inline constexpr std::uint8_t KEY_DELETE = 4;
-inline constexpr std::uint8_t KEY_DELETE_TO_END = 5;
-inline constexpr std::uint8_t KEY_BACKSPACE = 8;
-inline constexpr std::uint8_t KEY_HOME = 11;
-inline constexpr std::uint8_t KEY_CLEAR_LINE = 12;
-inline constexpr std::uint8_t KEY_ENTER = 13;
-inline constexpr std::uint8_t KEY_INSERT = 18;
-inline constexpr std::uint8_t KEY_END = 21;
-inline constexpr std::uint8_t KEY_BREAK = 24;
-inline constexpr std::uint8_t KEY_RIGHT = 28;
-inline constexpr std::uint8_t KEY_LEFT = 29;
-inline constexpr std::uint8_t FIRST_CHARACTER_CODE = 32;
 
 enum class EditMode : std::uint8_t { Insert, Overwrite };
 
@@ -60,19 +46,13 @@ enum class KeyEffect : std::uint8_t {
 
 KeyEffect applyKey(LineEditState& state, std::uint8_t code);
 
-// Size of a character in bytes, from its first byte.
-inline int characterSize(std::uint8_t first) { return isLeadByte(first) ? 2 : 1; }
-
-// Cells a character takes on the console: one per byte.
-inline int cellWidth(std::uint8_t first) { return characterSize(first); }
-
 // Bytes of the character starting at `index` (a character start < length).
 inline int characterLengthAt(const LineEditState& state, int index) {
   return index + 1 < state.length ? characterSize(state.line[index]) : 1;
 }
 
-// Start of the character that ends at `index`. A trail byte may look like a
-// lead byte, so character starts are only known by walking from the start.
+// Start of the character that ends at `index`, found by walking from the
+// start.
 int previousCharacterStart(const LineEditState& state, int index);
 
 // True when `index` is the start of a character or the end of the line.

@@ -2,7 +2,6 @@
 // asked again until the answer is acceptable.
 #include "console/line_input.h"
 
-#include <new>
 #include <optional>
 #include <string>
 
@@ -90,12 +89,7 @@ void inputPrompt(Console& console, std::string_view prompt, PromptKind kind) {
 InputEnd inputItems(Console& console, StringValue& variable) {
   for (;;) {
     showPrompt(console);
-    ReadLine line;
-    try {
-      line = readLine(console);
-    } catch (const std::bad_alloc&) {
-      signalError(ERR_OUT_OF_MEMORY, LOC_INPUT_NO_BUFFER);
-    }
+    ReadLine line = allocateOrSignal([&] { return readLine(console); }, LOC_INPUT_NO_BUFFER);
     if (line.end != InputEnd::Answered) return line.end;
     std::optional<Field> field = nextField(line.text);
     // A value stays in the variable even when the question is asked again.

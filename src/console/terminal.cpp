@@ -33,9 +33,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/line_editor.h"
+#include "console/key_codes.h"
 #include "console/terminal_encoding.h"
 #include "console/terminal_keys.h"
+#include "errors/write_all.h"
 
 namespace tilekml {
 namespace {
@@ -112,15 +113,6 @@ bool enterRawMode() {
   return true;
 }
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the console is gone: the output is dropped
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 class ProcessTerminal final : public Terminal {
  public:
   explicit ProcessTerminal(std::atomic<bool>& interruptPending) {
@@ -164,6 +156,7 @@ class ProcessTerminal final : public Terminal {
     return true;
   }
 
+  // A failed write means the console is gone: the output is dropped.
   void write(std::string_view bytes) override {
     writeAll(STDOUT_FILENO, output_.convert(bytes, true).bytes);
   }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "console/console.h"
+#include "values/code_page_932.h"
 
 namespace tilekml {
 namespace {

@@ -1,17 +1,12 @@
 #include "console/terminal_keys.h"
 
-#include "console/line_editor.h"
+#include "console/key_codes.h"
 
 namespace tilekml {
 namespace {
 
 constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t DEL = 0x7F;
-constexpr std::uint8_t KEY_ESC = 27;
-constexpr std::uint8_t KEY_UP = 30;
-constexpr std::uint8_t KEY_DOWN = 31;
-constexpr std::uint8_t KEY_PAGE_UP = 19;
-constexpr std::uint8_t KEY_PAGE_DOWN = 20;
 constexpr std::uint8_t LAST_CONTROL_LETTER = 0x1A;  // Ctrl+Z
 
 // Longer parameter strings belong to nothing this decoder knows.

@@ -6,6 +6,9 @@
 // it to raiseError, which reports it and ends the run.
 #pragma once
 
+#include <new>
+#include <stdexcept>
+
 #include "errors/error_codes.h"
 #include "errors/location_codes.h"
 
@@ -18,6 +21,20 @@ struct ErrorSignal {
 
 [[noreturn]] inline void signalError(ErrorCode code, LocationCode location) {
   throw ErrorSignal{code, location};
+}
+
+// Runs `make` and returns what it made. Running out of memory meanwhile
+// (std::bad_alloc, or std::length_error for a size beyond what the host
+// can address) is runtime error `code` at `location`.
+template <typename Make>
+auto allocateOrSignal(Make&& make, LocationCode location, ErrorCode code = ERR_OUT_OF_MEMORY) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    signalError(code, location);
+  } catch (const std::length_error&) {
+    signalError(code, location);
+  }
 }
 
 }  // namespace tilekml

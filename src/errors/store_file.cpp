@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "errors/write_all.h"
+
 namespace tilekml {
 namespace {
 
@@ -28,17 +30,6 @@ bool escapesValid(std::string_view field) noexcept {
     } else {
       return false;
     }
-  }
-  return true;
-}
-
-bool writeAll(int fd, const char* data, std::size_t length) noexcept {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
   }
   return true;
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "errors/error_signal.h"
@@ -115,11 +114,7 @@ void getBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count,
   if (length == 0) return;
   checkReadFits(dcb, length, LOC_GET_STRING);
   StringValue bytes;
-  try {
-    bytes.resize(length);
-  } catch (const std::bad_alloc&) {
-    signalError(ERR_OUT_OF_MEMORY, LOC_GET_STRING);
-  }
+  allocateOrSignal([&] { bytes.resize(length); }, LOC_GET_STRING);
   readAtPosition(table, dcb, bytes.data(), length, LOC_GET_STRING);
   variable = std::move(bytes);
 }

@@ -1,6 +1,9 @@
 #include "files/file_names.h"
 
 #include <array>
+#include <cstdint>
+
+#include "values/code_page_932.h"
 
 namespace tilekml {
 namespace {
@@ -16,11 +19,6 @@ constexpr unsigned MAX_DRIVE_NUMBER = 25;  // "A" to "Z"
 
 char foldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool isLeadByte(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -30,7 +28,7 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (isLeadByte(a[i]) && i + 1 < a.size()) {
+    if (isLeadByte(static_cast<std::uint8_t>(a[i])) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
       continue;

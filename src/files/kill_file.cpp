@@ -1,5 +1,4 @@
 // Deleting a file by name, refused while any channel has it open.
-#include <new>
 #include <string>
 
 #include "errors/error_signal.h"
@@ -10,12 +9,7 @@ namespace tilekml {
 
 void killFile(ChannelTable& table, const StringValue& name) {
   if (name.size() > MAX_NAME_LENGTH) signalError(ERR_BAD_FILE_NAME, LOC_KILL_NAME_TOO_LONG);
-  std::string fileName;
-  try {
-    fileName = name;
-  } catch (const std::bad_alloc&) {
-    signalError(ERR_OUT_OF_MEMORY, LOC_KILL_MEMORY);
-  }
+  std::string fileName = allocateOrSignal([&] { return std::string(name); }, LOC_KILL_MEMORY);
   if (isDeviceName(fileName)) signalError(ERR_BAD_FILE_NAME, LOC_KILL_DEVICE);
 
   // A status query needs no access to the file itself, so a file open

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "errors/error_signal.h"
@@ -107,16 +106,6 @@ bool sharingAllows(const Dcb& held, FileAccess access, ShareBits share) {
   return (wanted & ~held.share) == 0 && (holding & ~share) == 0;
 }
 
-// Memory the open cannot have is code 7 at the file site.
-template <typename Make>
-auto reserveOrFail(Make make) {
-  try {
-    return make();
-  } catch (const std::bad_alloc&) {
-    failOpen(ERR_OUT_OF_MEMORY);
-  }
-}
-
 // Steps 8 to 16: everything that fails at the file site.
 void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t mode,
                        std::uint16_t share, std::uint16_t channel, bool optionAllowed,
@@ -152,10 +141,11 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   }
 
   const ModeRule& rule = MODE_RULES[mode];
-  std::unique_ptr<Dcb> dcb = reserveOrFail([] { return std::make_unique<Dcb>(); });
+  // Memory the open cannot have is code 7 at the file site.
+  std::unique_ptr<Dcb> dcb = allocateOrSignal([] { return std::make_unique<Dcb>(); }, LOC_OPEN_FILE);
   if (rule.kind == FileKind::Random) {
-    dcb->recordBuffer =
-        reserveOrFail([&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); });
+    dcb->recordBuffer = allocateOrSignal(
+        [&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); }, LOC_OPEN_FILE);
   }
 
   if (int error = resolveFullPath(fileName, dcb->path)) failOpenSystem(table, error);
@@ -214,8 +204,8 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
     }
   }
 
-  dcb->readBuffer =
-      reserveOrFail([] { return std::make_unique_for_overwrite<std::byte[]>(READ_BUFFER_SIZE); });
+  dcb->readBuffer = allocateOrSignal(
+      [] { return std::make_unique_for_overwrite<std::byte[]>(READ_BUFFER_SIZE); }, LOC_OPEN_FILE);
   table.dcbs[channel] = std::move(dcb);
 }
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -15,9 +14,7 @@
 namespace tilekml {
 namespace {
 
-constexpr std::uint16_t FILE_ZONE_WIDTH = 14;
-constexpr std::uint16_t FILE_TAB_STOP = 8;
-constexpr std::size_t MAX_SEPARATOR_BYTES = FILE_ZONE_WIDTH;
+constexpr auto MAX_SEPARATOR_BYTES = static_cast<std::size_t>(PRINT_ZONE_WIDTH);
 
 // Where a print item fails: reading the control block, or writing.
 struct PrintSites {
@@ -35,7 +32,7 @@ std::uint16_t columnAfter(std::uint16_t column, std::string_view item) {
   for (char c : item) {
     switch (c) {
       case '\t':
-        column = static_cast<std::uint16_t>((column & ~(FILE_TAB_STOP - 1)) + FILE_TAB_STOP);
+        column = static_cast<std::uint16_t>((column & ~(TAB_STOP - 1)) + TAB_STOP);
         break;
       case '\r': column = 0; break;
       case '\n': break;
@@ -64,7 +61,7 @@ void printToFile(ChannelTable& table, std::string& text, Separator separator, Pr
       break;
     case Separator::Zone: {
       // 1 to 14 blanks: an item ending on a zone boundary gets a whole zone.
-      auto blanks = static_cast<std::uint16_t>(FILE_ZONE_WIDTH - column % FILE_ZONE_WIDTH);
+      auto blanks = static_cast<std::uint16_t>(PRINT_ZONE_WIDTH - column % PRINT_ZONE_WIDTH);
       text.append(blanks, ' ');
       column = static_cast<std::uint16_t>(column + blanks);
       break;
@@ -96,13 +93,8 @@ void selectPrintChannel(ChannelTable& table, std::uint16_t channel) {
 
 void printItem(ChannelTable& table, std::string_view item, Separator separator) {
   std::string text;
-  try {
-    text.reserve(item.size() + MAX_SEPARATOR_BYTES);
-  } catch (const std::bad_alloc&) {
-    signalError(ERR_NO_PRINT_MEMORY, LOC_PRINT_STRING_MEMORY);
-  } catch (const std::length_error&) {
-    signalError(ERR_NO_PRINT_MEMORY, LOC_PRINT_STRING_MEMORY);
-  }
+  allocateOrSignal([&] { text.reserve(item.size() + MAX_SEPARATOR_BYTES); }, LOC_PRINT_STRING_MEMORY,
+                   ERR_NO_PRINT_MEMORY);
   text.assign(item);
   printToFile(table, text, separator, STRING_SITES);
 }

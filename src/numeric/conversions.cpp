@@ -3,6 +3,7 @@
 #include "numeric/conversions.h"
 
 #include "errors/error_signal.h"
+#include "numeric/integer_bounds.h"
 
 namespace tilekml {
 namespace {
@@ -13,8 +14,6 @@ bool integralInRange(Extended integral, std::int64_t low, std::int64_t high, std
   return extendedToInt64(integral, out) && out >= low && out <= high;
 }
 
-constexpr std::int64_t INT16_LOW = -32768, INT16_HIGH = 32767;
-constexpr std::int64_t INT32_LOW = -2147483648LL, INT32_HIGH = 2147483647LL;
 constexpr Extended HALF{0x8000000000000000u, 0x3FFE};  // 2^63 * 2^(16382 - 16383 - 63)
 
 }  // namespace

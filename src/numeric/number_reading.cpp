@@ -12,20 +12,17 @@
 
 #include <bit>
 #include <cmath>
-#include <limits>
 
 #include "errors/error_signal.h"
 #include "numeric/extended.h"
 #include "numeric/extended_normal_ops.h"
 #include "numeric/int128.h"
+#include "numeric/integer_bounds.h"
 #include "numeric/number_scan.h"
 #include "numeric/power_table.h"
 
 namespace tilekml {
 namespace {
-
-constexpr std::uint64_t POWERS_OF_TEN[] = {1,      10,      100,      1000,      10000,
-                                           100000, 1000000, 10000000, 100000000, 1000000000};
 
 // Outside the double range, or an exponent that does not fit.
 constexpr NumberReading OUT_OF_RANGE = {TypedNumber{}, ERR_OVERFLOW};
@@ -37,7 +34,8 @@ Extended heldDigitsValue(const NumberScan& scan, ArithmeticState& state) {
   // The accumulator of up to 28 digits is below 10^28 < 2^94, so 128 bits
   // hold it while it is joined from its two parts.
   const Uint128 accumulator =
-      static_cast<Uint128>(scan.leadDigits) * POWERS_OF_TEN[scan.digitsHeld - LEAD_DIGITS] + scan.tailDigits;
+      static_cast<Uint128>(scan.leadDigits) * INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(scan.digitsHeld - LEAD_DIGITS)] +
+      scan.tailDigits;
   const int dropped = std::bit_width(static_cast<std::uint64_t>(accumulator >> 64));  // 0 to 30
   const Extended top = extendedFromUint64(static_cast<std::uint64_t>(accumulator >> dropped));
   if (dropped == 0) return top;
@@ -76,11 +74,6 @@ bool isWholeIn(Extended x, std::int64_t low, std::int64_t high) {
   const std::int64_t value = extendedSign(x) ? -magnitude : magnitude;
   return low <= value && value <= high;
 }
-
-constexpr std::int64_t INT16_LOW = std::numeric_limits<std::int16_t>::min();
-constexpr std::int64_t INT16_HIGH = std::numeric_limits<std::int16_t>::max();
-constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
 
 // The outcome of step 15: a type, and for the rule of the few digits held,
 // the double to fall back on when X overflows single.

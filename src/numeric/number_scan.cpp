@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstring>
 
+#include "numeric/integer_bounds.h"
+#include "numeric/power_table.h"
+
 namespace tilekml {
 namespace {
 
@@ -22,7 +25,6 @@ constexpr std::int64_t EXPONENT_SATURATION = 10'000'000'000;
 // Eight text bytes at a time, the first byte in the lowest position. A
 // digit byte xor '0' is its value 0 to 9; any other byte gives 10 or more.
 constexpr std::uint64_t ASCII_ZEROS = 0x3030303030303030;
-constexpr std::uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The eight bytes from p, as far as the text goes; past its end the bytes
 // are 0, which is no digit. Needs at least eight bytes of text in all:
@@ -78,7 +80,7 @@ const char* holdDigits(const char* p, const char* begin, const char* end, Number
         const std::uint64_t values = loadEight(p, end) ^ ASCII_ZEROS;
         const int run = digitRunLength(values);
         if (held + run > LEAD_DIGITS) break;
-        if (run > 0) lead = lead * POWERS_OF_TEN[run] + leadingDigitsValue(values, run);
+        if (run > 0) lead = lead * INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(run)] + leadingDigitsValue(values, run);
         held += run;
         p += run;
         if (run < 8) {
@@ -149,7 +151,7 @@ void scanDecimal(std::string_view text, NumberScan& scan) {
       if (value < EXPONENT_SATURATION) value = value * 10 + (*p - '0');
       ++p;
     }
-    scan.exponentFits = value <= (negative ? 2147483648 : 2147483647);
+    scan.exponentFits = value <= (negative ? -INT32_LOW : INT32_HIGH);
     scan.exponent = negative ? -value : value;
   }
   // Step 12: the stop byte, and the one after it for a "%" suffix. A

@@ -34,10 +34,10 @@ namespace {
 constexpr Extended ONE = {0x8000000000000000, 0x3FFF};
 constexpr Extended TWO = {0x8000000000000000, 0x4000};
 constexpr int TEXT_DIGITS = 15;
-constexpr std::uint64_t TEN_TO_8 = 100000000;
-constexpr std::uint64_t TEN_TO_14 = 100000000000000;
-constexpr std::uint64_t TEN_TO_15 = 1000000000000000;
-constexpr std::uint64_t TEN_TO_16 = 10000000000000000;
+constexpr std::uint64_t TEN_TO_8 = INTEGER_POWERS_OF_TEN[8];
+constexpr std::uint64_t TEN_TO_14 = INTEGER_POWERS_OF_TEN[14];
+constexpr std::uint64_t TEN_TO_15 = INTEGER_POWERS_OF_TEN[15];
+constexpr std::uint64_t TEN_TO_16 = INTEGER_POWERS_OF_TEN[16];
 
 // Sixteen text bytes, byte i in bits 8i to 8i + 7.
 using TextBytes = Uint128;

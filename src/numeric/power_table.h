@@ -1,7 +1,8 @@
-// The powers of ten shared by the number text (scaling into [1, 10)) and
-// the number reader (scaling the digits by ten to the power D).
+// The powers of ten shared by the number text (scaling into [1, 10), and
+// the digits read off as integers) and the number reader (scaling the digits
+// by a power of ten, and joining groups of digits).
 //
-// Each entry is an extended bit pattern, significand first, then the sign
+// Each extended entry is an extended bit pattern, significand first, then the sign
 // and exponent field (biased by 0x3FFF). These exact patterns decide the
 // digits of every number text and the value of every number read, so they
 // are written out rather than computed; several are deliberately not the
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "numeric/extended.h"
 
@@ -49,5 +52,13 @@ inline constexpr std::array<Extended, POWER_STEP_COUNT> NEGATIVE_POWERS = {{
 
 // P(1), the factor of the last scaling step of a value below 1.
 inline constexpr Extended POWER_TEN = POSITIVE_POWERS[POWER_STEP_COUNT - 1];
+
+// Ten to the power n as an integer, n = 0 to 19 (10^19 < 2^64).
+inline constexpr std::array<std::uint64_t, 20> INTEGER_POWERS_OF_TEN = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 10;
+  return powers;
+}();
 
 }  // namespace tilekml

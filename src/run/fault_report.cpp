@@ -18,6 +18,7 @@
 
 #include "errors/error_log_values.h"
 #include "errors/store_file.h"
+#include "errors/write_all.h"
 
 namespace tilekml {
 namespace {
@@ -64,16 +65,6 @@ volatile std::sig_atomic_t reporting = 0;
 char existingFile[STORE_FILE_MAX];
 char rewrittenFile[STORE_FILE_MAX];
 
-void writeStandardError(const char* data, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(STDERR_FILENO, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 // "続行不可能なエラーが発生しました %s [%u行]\r\n"
 void writeAlert(std::string_view module, std::uint16_t line) {
   char text[512];
@@ -83,7 +74,7 @@ void writeAlert(std::string_view module, std::uint16_t line) {
   sink.put(" [");
   putDecimal(sink, line);
   sink.put(LINE_CLOSE);
-  writeStandardError(text, sink.length);
+  writeAll(STDERR_FILENO, text, sink.length);
 }
 
 bool isFaultValue(std::string_view escapedName) {

@@ -79,13 +79,7 @@ void declareWithBounds(FixedArray<T, DIMENSIONS>& array,
   // Step 5: the storage, every element empty or 0. It is built apart and
   // only then handed to the array, so a failure leaves the array untouched.
   std::vector<T> elements;
-  try {
-    elements.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    signalError(ERR_OUT_OF_MEMORY, LOC_ARRAY_COUNT);
-  } catch (const std::length_error&) {  // more than the host can address
-    signalError(ERR_OUT_OF_MEMORY, LOC_ARRAY_COUNT);
-  }
+  allocateOrSignal([&] { elements.resize(static_cast<std::size_t>(count)); }, LOC_ARRAY_COUNT);
 
   // Step 6.
   array.shape = shape;

@@ -7,30 +7,17 @@
 #include "values/string_ops.h"
 
 #include <algorithm>
-#include <new>
 
 #include "errors/error_signal.h"
 
 namespace tilekml {
-namespace {
-
 // Every string result is a fresh copy; running out of memory while making
-// one is runtime error 7 at the given site.
-template <typename Make>
-StringValue makeCopy(Make make, LocationCode location) {
-  try {
-    return make();
-  } catch (const std::bad_alloc&) {
-    signalError(ERR_OUT_OF_MEMORY, location);
-  }
-}
-
-}  // namespace
+// one is runtime error 7 at the copy's site.
 
 void assignString(StringValue& target, const StringValue& value) {
   // The copy is made before the target is touched, so a failed copy leaves
   // the target as it was.
-  StringValue copy = makeCopy([&] { return value; }, LOC_STRING_COPY_MEMORY);
+  StringValue copy = allocateOrSignal([&] { return value; }, LOC_STRING_COPY_MEMORY);
   target.swap(copy);
 }
 
@@ -44,7 +31,7 @@ void checkConcatenationLength(std::size_t leftLength, std::size_t rightLength) {
 
 StringValue concatenate(const StringValue& left, const StringValue& right) {
   checkConcatenationLength(left.size(), right.size());
-  return makeCopy(
+  return allocateOrSignal(
       [&] {
         StringValue result;
         result.reserve(left.size() + right.size());
@@ -79,20 +66,20 @@ StringValue stringMid(const StringValue& s, std::int32_t start, std::int32_t cou
   const std::size_t from = static_cast<std::size_t>(start);
   if (from > s.size()) return StringValue();
   // substr keeps at most the bytes up to the end of s.
-  return makeCopy([&] { return s.substr(from - 1, static_cast<std::size_t>(count)); },
+  return allocateOrSignal([&] { return s.substr(from - 1, static_cast<std::size_t>(count)); },
                   LOC_STRING_COPY_MEMORY);
 }
 
 StringValue stringLeft(const StringValue& s, std::int32_t n) {
   if (n < 0) signalError(ERR_INVALID_ARGUMENT, LOC_LEFT_LENGTH);
-  return makeCopy([&] { return s.substr(0, static_cast<std::size_t>(n)); },
+  return allocateOrSignal([&] { return s.substr(0, static_cast<std::size_t>(n)); },
                   LOC_STRING_COPY_MEMORY);
 }
 
 StringValue stringRight(const StringValue& s, std::int32_t n) {
   if (n < 0) signalError(ERR_INVALID_ARGUMENT, LOC_RIGHT_LENGTH);
   const std::size_t kept = std::min(s.size(), static_cast<std::size_t>(n));
-  return makeCopy([&] { return s.substr(s.size() - kept); }, LOC_STRING_COPY_MEMORY);
+  return allocateOrSignal([&] { return s.substr(s.size() - kept); }, LOC_STRING_COPY_MEMORY);
 }
 
 std::int32_t stringLength(const StringValue& s) {
@@ -105,7 +92,7 @@ StringValue charsFromCodes(std::initializer_list<std::uint32_t> codes) {
   for (const std::uint32_t code : codes) {
     if (code > 255) signalError(ERR_INVALID_ARGUMENT, LOC_CHR_CODE);
   }
-  return makeCopy(
+  return allocateOrSignal(
       [&] {
         StringValue result;
         result.reserve(codes.size());
