@@ -106,7 +106,9 @@ bool sharingAllows(const Dcb& held, FileAccess access, ShareBits share) {
   return (wanted & ~held.share) == 0 && (holding & ~share) == 0;
 }
 
-// Steps 8 to 16: everything that fails at the file site.
+// The option, the name and the file itself, once the name, channel, mode
+// and sharing have passed: everything that fails here fails at the file
+// site.
 void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t mode,
                        std::uint16_t share, std::uint16_t channel, bool optionAllowed,
                        std::int32_t givenRecordLength) {

@@ -43,12 +43,12 @@ Extended heldDigitsValue(const NumberScan& scan, ArithmeticState& state) {
   return extendedMul(top, extendedFromUint64(std::uint64_t{1} << dropped), state);
 }
 
-// X times P(k) (D > 0) or N(k) (D < 0) for every power of two k in |D|,
-// the largest first, each product rounded to 64 bits. A negative D is
+// x times P(k) (d > 0) or N(k) (d < 0) for every power of two k in |d|,
+// the largest first, each product rounded to 64 bits. A negative d is
 // never handled by dividing.
 //
-// X is normal (at least 1, below 10^28) and so is every product: with
-// |D| < 512 they lie between 10^-512 and 10^540, far inside the extended
+// x is normal (at least 1, below 10^28) and so is every product: with
+// |d| < 512 they lie between 10^-512 and 10^540, far inside the extended
 // range. So the products run through the inline normal-operand
 // multiplication, the same bits as extendedMul; the loop is unrolled so
 // that each step tests a constant bit.
@@ -75,15 +75,15 @@ bool isWholeIn(Extended x, std::int64_t low, std::int64_t high) {
   return low <= value && value <= high;
 }
 
-// The outcome of step 15: a type, and for the rule of the few digits held,
-// the double to fall back on when X overflows single.
+// The type chosen for a decimal number, and for the rule of the few digits
+// held, the double to fall back on when the value overflows single.
 struct TypeChoice {
   NumberType type;
   bool doubleIfSingleOverflows = false;
 };
 
-// Step 15: the type of the result, first matching rule. The digit count
-// of step 14 is the number of digits held.
+// The type of the result: the first rule that matches. The digit count the
+// rule of few digits looks at is the number of digits held.
 TypeChoice chooseType(const NumberScan& scan, Extended x) {
   if (scan.marker == ExponentMarker::Single) return {NumberType::Single};
   if (scan.marker == ExponentMarker::Double) return {NumberType::Double};
@@ -101,7 +101,7 @@ TypeChoice chooseType(const NumberScan& scan, Extended x) {
   return {NumberType::Double};
 }
 
-// Step 16: X in its type. Whole numbers are exact; single and double round
+// The value in its type. Whole numbers are exact; single and double round
 // to nearest, and a value too large for them is out of range.
 NumberReading convertToType(Extended x, TypeChoice choice) {
   ArithmeticState state;
@@ -116,11 +116,11 @@ NumberReading convertToType(Extended x, TypeChoice choice) {
   return {TypedNumber{choice.type, value}, ERR_NONE};
 }
 
-// Steps 13 to 16 for a decimal number.
+// A decimal number: its value, its type, the value in that type.
 NumberReading decimalNumber(const NumberScan& scan) {
   if (!scan.exponentFits) return OUT_OF_RANGE;
   ArithmeticState state;
-  // Step 13: the value. No digit held (the first held digit is never a
+  // The value. No digit held (the first held digit is never a
   // zero) is positive zero, whatever the sign and the exponent.
   Extended x;
   if (scan.digitsHeld > 0) {

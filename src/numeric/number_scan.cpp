@@ -118,15 +118,15 @@ void scanRadix(std::string_view digits, NumberScan& scan) {
 void scanDecimal(std::string_view text, NumberScan& scan) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  // Step 6: an optional sign.
+  // An optional sign.
   if (p < end && (*p == '+' || *p == '-')) scan.negative = *p++ == '-';
-  // Step 7: leading zeros.
+  // Leading zeros.
   while (p < end && *p == '0') ++p;
-  // Step 8: integer digits; all count towards the adjustment, held or not.
+  // The integer digits; all count towards the adjustment, held or not.
   std::int64_t integerDigits = 0;
   p = holdDigits(p, text.data(), end, scan, integerDigits);
   scan.adjustment = integerDigits;
-  // Steps 9 and 10: the point and the fraction digits.
+  // The point and the fraction digits.
   if (p < end && *p == '.') {
     ++p;
     if (scan.digitsHeld == 0) {
@@ -140,7 +140,7 @@ void scanDecimal(std::string_view text, NumberScan& scan) {
     p = holdDigits(p, text.data(), end, scan, fractionDigits);
   }
   scan.adjustment -= scan.digitsHeld;
-  // Step 11: the exponent after a single ("E") or double ("D") marker.
+  // The exponent after a single ("E") or double ("D") marker.
   if (p < end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
     scan.marker = (*p == 'E' || *p == 'e') ? ExponentMarker::Single : ExponentMarker::Double;
     ++p;
@@ -154,8 +154,8 @@ void scanDecimal(std::string_view text, NumberScan& scan) {
     scan.exponentFits = value <= (negative ? -INT32_LOW : INT32_HIGH);
     scan.exponent = negative ? -value : value;
   }
-  // Step 12: the stop byte, and the one after it for a "%" suffix. A
-  // blank is the end of the text (step 4).
+  // The stop byte, and the one after it for a "%" suffix. A blank is the
+  // end of the text.
   if (p < end && *p != ' ') {
     scan.stop = *p;
     if (p + 1 < end && p[1] != ' ') scan.afterStop = p[1];
@@ -166,17 +166,17 @@ void scanDecimal(std::string_view text, NumberScan& scan) {
 
 NumberScan scanNumber(std::string_view text) {
   NumberScan scan;
-  // Steps 1 and 2: an empty text or blanks only are no number.
+  // An empty text, or blanks only, is no number.
   std::size_t start = 0;
   while (start < text.size() && text[start] == ' ') ++start;
   if (start == text.size()) return scan;
 
-  // Step 3: the accepted starts.
+  // The starts a number may have.
   const char c = text[start];
   const bool hasC2 = start + 1 < text.size();
   const char c2 = hasC2 ? text[start + 1] : 0;
   if (c == '&') {
-    // Step 5: "&H" or "&O", and at least one byte after the letter.
+    // "&H" or "&O", and at least one byte after the letter.
     if (start + 2 >= text.size()) return scan;
     if (c2 == 'H' || c2 == 'h') {
       scan.form = NumberForm::Hexadecimal;
@@ -192,9 +192,9 @@ NumberScan scanNumber(std::string_view text) {
                         (c == '.' && hasC2 && isDigit(c2));
   if (!accepted) return scan;
 
-  // Step 4: a blank ends a decimal number. No step of the decimal form
-  // takes a blank, so each one stops at the first blank by itself, and
-  // step 12 takes it for the end of the text: the same as cutting there.
+  // A blank ends a decimal number. No part of the decimal form takes a
+  // blank, so each one stops at the first blank by itself, and the stop
+  // byte takes it for the end of the text: the same as cutting there.
   scan.form = NumberForm::Decimal;
   scanDecimal(text.substr(start), scan);
   return scan;

@@ -81,7 +81,7 @@ Uint128 orderKey(Extended v) { return (static_cast<Uint128>(v.signExp) << 64) | 
 bool atLeast(Extended v, Extended power) { return orderKey(v) >= orderKey(power); }
 bool atMost(Extended v, Extended power) { return orderKey(v) <= orderKey(power); }
 
-// Step 3: scales v into [1, 10) and returns the decimal exponent. Each
+// Scales v into [1, 10) and returns the decimal exponent. Each
 // division and multiplication rounds to 64 bits; the comparisons are exact.
 int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   int e = 0;
@@ -112,8 +112,8 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   return e;
 }
 
-// Step 4: v = I + f in [1, 10), f a multiple of 2^-64. The digits d0..d16
-// are I followed by the digits of sixteen exact multiplications of f by
+// The digits d0..d16 of v = I + f in [1, 10), f a multiple of 2^-64: I
+// followed by the digits of sixteen exact multiplications of f by
 // ten, each keeping only the fraction. Those sixteen digits are exactly
 // the decimal digits of floor(f * 10^16), so one exact product gives them
 // all: the result is the seventeen-digit integer d0 d1 ... d16.
@@ -164,7 +164,7 @@ int lengthWithoutTrailingZeros(TextBytes digits) {
   return 16 - zeroBits / 8;
 }
 
-// Step 5: rounds d0..d14 by d15 alone (d16 is dropped unseen), then drops
+// Rounds d0..d14 by d15 alone (d16 is dropped unseen), then drops
 // trailing zeros.
 void roundToTextDigits(std::uint64_t digits17, DigitString& s) {
   // d0..d14, one up in the last place when d15 >= 5: that is when the
@@ -184,7 +184,7 @@ void roundToTextDigits(std::uint64_t digits17, DigitString& s) {
   s.length = lengthWithoutTrailingZeros(s.digits);
 }
 
-// Step 2: v = |x| as an extended value, exact. This is the widening of
+// v = |x| as an extended value, exact. This is the widening of
 // extendedFromDouble for a finite non-zero magnitude, written out here so
 // that it runs inline: the fraction under the integer bit, or for a
 // subnormal its significant bits moved to the top.
@@ -209,8 +209,9 @@ DigitString digitsOf(double x) {
   return s;
 }
 
-// Step 6: fixed form for 0 <= e <= 14, or for e < 0 when the digits after
-// the point, leading zeros included, are at most fifteen.
+// Fixed form for 0 <= e <= 14, or for e < 0 when the digits after the
+// point, leading zeros included, are at most fifteen; exponent form
+// otherwise.
 bool usesFixedForm(int e, int length) {
   if (e >= 0) return e <= TEXT_DIGITS - 1;
   return (-e - 1) + length <= TEXT_DIGITS;
@@ -224,26 +225,28 @@ TextBytes withPointAt(TextBytes digits, int n) {
   return (digits & below) | point | ((digits & ~below) << 8);
 }
 
-// Steps 7 to 9: writes the body (at most 21 bytes) and returns its length.
-// The digit bytes are placed whatever the length and the length cuts
-// them, so no copy depends on it.
+// Writes the body, everything after the sign position (at most 21 bytes),
+// and returns its length. The digit bytes are placed whatever the length
+// and the length cuts them, so no copy depends on it.
 int writeBody(char* out, const DigitString& s) {
   const int e = s.exponent;
   const int length = s.length;
   if (usesFixedForm(e, length)) {
     if (e >= 0) {
-      // Step 7: digits up to the point (zeros past the length are in the
-      // digit string already), and the point and the rest if any is left.
+      // 1 or more: the digits up to the point (zeros past the length are
+      // in the digit string already), then the point and the rest if any
+      // is left.
       storeBytes(out, withPointAt(s.digits, e + 1));
       return selectInt(length > e + 1, length + 1, e + 1);
     }
-    // Step 8: no zero before the point, then -e - 1 zeros (at most
+    // A value below 1: no zero before the point, then -e - 1 zeros (at most
     // fourteen here) and the digits.
     const int zeros = -e - 1;
     storeBytes(out, '.' | ((ZEROS_16 << 8) & BYTES_BELOW[zeros + 1]) | (s.digits << (8 * (zeros + 1))));
     return 1 + zeros + length;
   }
-  // Step 9: d0, the other digits after a point, "D", sign, three digits.
+  // Exponent form: d0, the other digits after a point, "D", sign, three
+  // digits.
   storeBytes(out, withPointAt(s.digits, 1));
   const int mantissa = selectInt(length > 1, length + 1, 1);
   const int magnitude = e >= 0 ? e : -e;  // at most 324
@@ -256,7 +259,7 @@ int writeBody(char* out, const DigitString& s) {
 }  // namespace
 
 std::size_t writeNumberText(double x, char* out) {
-  // Step 1: zero, NaN and the infinities have fixed texts.
+  // Zero, NaN and the infinities have fixed texts.
   if (x == 0) {
     std::memcpy(out, " 0", 2);
     return 2;
@@ -269,11 +272,9 @@ std::size_t writeNumberText(double x, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  // Step 2: the sign position.
+  // The sign position, then the fifteen digits laid out.
   out[0] = std::signbit(x) ? '-' : ' ';
-  // Steps 3 to 5.
   const DigitString s = digitsOf(x);
-  // Steps 6 to 10.
   return 1 + static_cast<std::size_t>(writeBody(out + 1, s));
 }
 

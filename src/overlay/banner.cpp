@@ -4,12 +4,11 @@
 #include <string_view>
 
 #include "console/console_output.h"
+#include "overlay/statement_lines.h"
 #include "run/run_frame.h"
 
 namespace tilekml {
 namespace {
-
-constexpr std::uint16_t FIRST_BANNER_LINE = 11;
 
 // Code page 932 bytes of the six lines, the text beside each.
 constexpr std::array<std::string_view, 6> BANNER = {
@@ -38,7 +37,7 @@ constexpr std::array<std::string_view, 6> BANNER = {
 }  // namespace
 
 void showBanner(Runtime& rt) {
-  std::uint16_t line = FIRST_BANNER_LINE;
+  std::uint16_t line = lines::FIRST_BANNER_LINE;
   for (std::string_view text : BANNER) {
     beginStatement(rt, line++);
     selectConsole(rt.console, 0);

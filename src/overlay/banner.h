@@ -4,7 +4,7 @@
 
 namespace tilekml {
 
-// The six banner lines, lines 11 to 16 of the main sequence.
+// The six banner lines, one statement each.
 void showBanner(Runtime& rt);
 
 }  // namespace tilekml

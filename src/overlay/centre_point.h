@@ -16,14 +16,14 @@ struct CentrePoint {
 };
 
 // DegMinSec when the latitude text holds "_" anywhere; the longitude text
-// is always read in the form the latitude chose. Line 24.
+// is always read in the form the latitude chose.
 CentreForm detectCentreForm(Runtime& rt, const StringValue& latitudeText);
 
-// Degrees, minutes and seconds joined by "_", read from the statement at
-// `firstLine` on (25 for the latitude, 33 for the longitude).
+// Degrees, minutes and seconds joined by "_", read by the seven statements
+// from `firstLine` on (lines::READ_LATITUDE_DMS or READ_LONGITUDE_DMS).
 double parseDegMinSec(Runtime& rt, const StringValue& text, std::uint16_t firstLine);
 
-// Both texts in the form the latitude chose (lines 24 to 46).
+// Both texts in the form the latitude chose.
 CentrePoint readCentrePoint(Runtime& rt, const StringValue& latitudeText,
                             const StringValue& longitudeText);
 

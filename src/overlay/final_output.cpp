@@ -5,6 +5,7 @@
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "overlay/kml_document.h"
+#include "overlay/statement_lines.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -25,38 +26,38 @@ void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   Arithmetic ar(rt.arith);
 
   // A one-byte buffer: each read and each write moves exactly one byte.
-  beginStatement(rt, 224);
+  beginStatement(rt, lines::MAKE_COPY_BUFFER);
   StringValue buffer;
   assignString(buffer, " ");
 
-  beginStatement(rt, 225);
+  beginStatement(rt, lines::OPEN_WATCH_FOR_COPY);
   openChannel(rt.channels, WORK_FILE_NAME, MODE_BINARY_READ, SHARE_OTHERS_READ_WRITE, WORK_CHANNEL);
-  beginStatement(rt, 226);
+  beginStatement(rt, lines::TAKE_WATCH_LENGTH);
   std::int32_t size = fileLength(rt.channels, WORK_CHANNEL);
-  beginStatement(rt, 227);
+  beginStatement(rt, lines::OPEN_OUTPUT_FILE);
   openChannel(rt.channels, concatenate(fileName, ".kml"), MODE_BINARY_NEW, SHARE_OTHERS_READ_WRITE,
               OUTPUT_CHANNEL);
 
   // Offsets 0 to size - 2: every byte but the final end-of-file byte.
-  beginStatement(rt, 228);
+  beginStatement(rt, lines::TAKE_LAST_OFFSET);
   std::int32_t last = roundToInt32(ar.sub(ar.of(size), ar.of(2)), rt.arith);
-  std::int32_t k = 0;
-  while (k <= last) {
-    beginStatement(rt, 229);
-    seekChannel(rt.channels, WORK_CHANNEL, static_cast<std::uint32_t>(k), FROM_START);
-    beginStatement(rt, 230);
+  std::int32_t offset = 0;
+  while (offset <= last) {
+    beginStatement(rt, lines::COPY_SEEK);
+    seekChannel(rt.channels, WORK_CHANNEL, static_cast<std::uint32_t>(offset), FROM_START);
+    beginStatement(rt, lines::COPY_GET_BYTE);
     getBytes(rt.channels, WORK_CHANNEL, STRING_LENGTH, buffer);
-    beginStatement(rt, 231);
+    beginStatement(rt, lines::COPY_PUT_BYTE);
     putBytes(rt.channels, OUTPUT_CHANNEL, STRING_LENGTH, buffer);
-    beginStatement(rt, 232);
-    stepInt32(k, 1);
+    beginStatement(rt, lines::COPY_NEXT_OFFSET);
+    stepInt32(offset, 1);
   }
 
-  beginStatement(rt, 233);
+  beginStatement(rt, lines::CLOSE_COPY_FILES);
   closeChannels(rt.channels, {});
-  beginStatement(rt, 234);
+  beginStatement(rt, lines::DELETE_WATCH_FILE);
   killFile(rt.channels, WORK_FILE_NAME);
-  beginStatement(rt, 238);
+  beginStatement(rt, lines::END_PROGRAM);
   endRun(rt, EXIT_AFTER_END);
 }
 

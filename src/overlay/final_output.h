@@ -6,7 +6,8 @@
 
 namespace tilekml {
 
-// Lines 224 to 238; ends the run.
+// The copy, the work file deleted, and the end of the program: ends the
+// run.
 [[noreturn]] void finaliseOutput(Runtime& rt, const StringValue& fileName);
 
 }  // namespace tilekml

@@ -6,6 +6,7 @@
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
+#include "overlay/statement_lines.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -39,76 +40,76 @@ Extended plusTile(Runtime& rt, double value) {
 }
 
 void writeHead(Runtime& rt) {
-  const StringValue q = charsFromCodes({34});
-  auto quoted = [&](const StringValue& text) { return concatenate(concatenate(q, text), q); };
-  writePiece(rt, 178, concatenate("<?xml version=", quoted("1.0")), Separator::Adjoin);
-  writePiece(rt, 179, concatenate(concatenate(" encoding=", quoted("UTF-8")), "?>"));
-  writePiece(rt, 180, concatenate("<kml xmlns=", quoted(KML_NAMESPACE)), Separator::Adjoin);
-  writePiece(rt, 181, concatenate(" xmlns:gx=", quoted(GX_NAMESPACE)), Separator::Adjoin);
-  writePiece(rt, 182, concatenate(" xmlns:kml=", quoted(KML_NAMESPACE)), Separator::Adjoin);
-  writePiece(rt, 183, concatenate(concatenate(" xmlns:atom=", quoted(ATOM_NAMESPACE)), ">"));
-  writePiece(rt, 184, "<Folder>");
-  writePiece(rt, 185, "<name>DENSHIKOKUDO-15</name>");
+  const StringValue quote = charsFromCodes({34});
+  auto quoted = [&](const StringValue& text) { return concatenate(concatenate(quote, text), quote); };
+  writePiece(rt, lines::WRITE_XML_VERSION, concatenate("<?xml version=", quoted("1.0")), Separator::Adjoin);
+  writePiece(rt, lines::WRITE_XML_ENCODING, concatenate(concatenate(" encoding=", quoted("UTF-8")), "?>"));
+  writePiece(rt, lines::WRITE_KML_NAMESPACE, concatenate("<kml xmlns=", quoted(KML_NAMESPACE)), Separator::Adjoin);
+  writePiece(rt, lines::WRITE_GX_NAMESPACE, concatenate(" xmlns:gx=", quoted(GX_NAMESPACE)), Separator::Adjoin);
+  writePiece(rt, lines::WRITE_KML_PREFIX_NAMESPACE, concatenate(" xmlns:kml=", quoted(KML_NAMESPACE)), Separator::Adjoin);
+  writePiece(rt, lines::WRITE_ATOM_NAMESPACE, concatenate(concatenate(" xmlns:atom=", quoted(ATOM_NAMESPACE)), ">"));
+  writePiece(rt, lines::WRITE_FOLDER_OPEN, "<Folder>");
+  writePiece(rt, lines::WRITE_FOLDER_NAME, "<name>DENSHIKOKUDO-15</name>");
 }
 
 void writeOverlay(Runtime& rt, TileTable& table, std::int16_t i) {
-  beginStatement(rt, 188);
+  beginStatement(rt, lines::TAKE_TILE_URL);
   StringValue url;
   assignString(url, elementAt(table.urls, {i}));
   StringValue name = overlayName(rt, url);
 
-  beginStatement(rt, 192);
+  beginStatement(rt, lines::TAKE_WEST_EDGE);
   double west = elementAt(table.edges, {i, WEST_EDGE});
-  beginStatement(rt, 193);
+  beginStatement(rt, lines::TAKE_SOUTH_EDGE);
   double south = elementAt(table.edges, {i, SOUTH_EDGE});
 
-  writePiece(rt, 196, "<GroundOverlay>");
-  writePiece(rt, 197, concatenate(concatenate("\t<name>", name), "</name>"));
-  writePiece(rt, 198, "\t<Icon>");
-  writePiece(rt, 199, concatenate(concatenate("\t\t<href>", url), "</href>"));
-  writePiece(rt, 200, "\t</Icon>");
-  writePiece(rt, 201, "\t<LatLonBox>");
+  writePiece(rt, lines::WRITE_OVERLAY_OPEN, "<GroundOverlay>");
+  writePiece(rt, lines::WRITE_OVERLAY_NAME, concatenate(concatenate("\t<name>", name), "</name>"));
+  writePiece(rt, lines::WRITE_ICON_OPEN, "\t<Icon>");
+  writePiece(rt, lines::WRITE_ICON_HREF, concatenate(concatenate("\t\t<href>", url), "</href>"));
+  writePiece(rt, lines::WRITE_ICON_CLOSE, "\t</Icon>");
+  writePiece(rt, lines::WRITE_BOX_OPEN, "\t<LatLonBox>");
 
-  writePiece(rt, 202, "\t\t<north>", Separator::Adjoin);
+  writePiece(rt, lines::WRITE_NORTH_OPEN, "\t\t<north>", Separator::Adjoin);
   // The north edge is an expression's item: rounded to double as it is printed.
-  beginStatement(rt, 203);
+  beginStatement(rt, lines::WRITE_NORTH);
   selectPrintChannel(rt.channels, KML_CHANNEL);
   printNumberItem(rt.channels, plusTile(rt, south), rt.arith, Separator::Adjoin, kmlNumber);
-  writePiece(rt, 204, "</north>");
+  writePiece(rt, lines::WRITE_NORTH_CLOSE, "</north>");
 
-  writePiece(rt, 205, "\t\t<south>", Separator::Adjoin);
-  beginStatement(rt, 206);
+  writePiece(rt, lines::WRITE_SOUTH_OPEN, "\t\t<south>", Separator::Adjoin);
+  beginStatement(rt, lines::TAKE_SOUTH);
   double value = south;
-  beginStatement(rt, 207);
+  beginStatement(rt, lines::WRITE_SOUTH);
   writeCoordinate(rt, value);
-  writePiece(rt, 208, "</south>");
+  writePiece(rt, lines::WRITE_SOUTH_CLOSE, "</south>");
 
-  writePiece(rt, 209, "\t\t<east>", Separator::Adjoin);
-  beginStatement(rt, 210);
+  writePiece(rt, lines::WRITE_EAST_OPEN, "\t\t<east>", Separator::Adjoin);
+  beginStatement(rt, lines::TAKE_EAST);
   value = Arithmetic(rt.arith).storeDouble(plusTile(rt, west));
-  beginStatement(rt, 211);
+  beginStatement(rt, lines::WRITE_EAST);
   writeCoordinate(rt, value);
-  writePiece(rt, 212, "</east>");
+  writePiece(rt, lines::WRITE_EAST_CLOSE, "</east>");
 
-  writePiece(rt, 213, "\t\t<west>", Separator::Adjoin);
-  beginStatement(rt, 214);
+  writePiece(rt, lines::WRITE_WEST_OPEN, "\t\t<west>", Separator::Adjoin);
+  beginStatement(rt, lines::WRITE_WEST);
   writeCoordinate(rt, west);
-  writePiece(rt, 215, "</west>");
+  writePiece(rt, lines::WRITE_WEST_CLOSE, "</west>");
 
-  writePiece(rt, 216, "\t</LatLonBox>");
-  writePiece(rt, 217, "</GroundOverlay>");
+  writePiece(rt, lines::WRITE_BOX_CLOSE, "\t</LatLonBox>");
+  writePiece(rt, lines::WRITE_OVERLAY_CLOSE, "</GroundOverlay>");
 }
 
 }  // namespace
 
 StringValue overlayName(Runtime& rt, const StringValue& url) {
   Arithmetic ar(rt.arith);
-  beginStatement(rt, 189);
-  std::int16_t p = narrowToInt16(stringSearch(1, url, NAME_MARK));
-  beginStatement(rt, 190);
+  beginStatement(rt, lines::FIND_NAME_MARK);
+  std::int16_t nameMark = narrowToInt16(stringSearch(1, url, NAME_MARK));
+  beginStatement(rt, lines::TAKE_URL_LENGTH);
   std::int16_t length = narrowToInt16(stringLength(url));
-  beginStatement(rt, 191);
-  Extended tail = ar.sub(ar.sub(ar.of(length), ar.of(p)), ar.of(3));
+  beginStatement(rt, lines::TAKE_OVERLAY_NAME);
+  Extended tail = ar.sub(ar.sub(ar.of(length), ar.of(nameMark)), ar.of(3));
   return stringRight(url, roundToArgument(tail, rt.arith));
 }
 
@@ -118,21 +119,21 @@ std::string kmlNumber(std::string printItemText) {
 }
 
 void writeKmlDocument(Runtime& rt, TileTable& table, std::int16_t tileTotal) {
-  beginStatement(rt, 177);
+  beginStatement(rt, lines::OPEN_WATCH_FILE);
   openChannel(rt.channels, WORK_FILE_NAME, MODE_SEQUENTIAL_NEW, SHARE_OTHERS_READ, KML_CHANNEL);
   writeHead(rt);
 
-  beginStatement(rt, 187);
+  beginStatement(rt, lines::FIRST_OVERLAY);
   std::int16_t i = 1;
   while (i <= tileTotal) {
     writeOverlay(rt, table, i);
-    beginStatement(rt, 218);
+    beginStatement(rt, lines::NEXT_OVERLAY);
     stepInt16(i, 1);
   }
 
-  writePiece(rt, 219, "</Folder>");
-  writePiece(rt, 220, "</kml>");
-  beginStatement(rt, 221);
+  writePiece(rt, lines::WRITE_FOLDER_CLOSE, "</Folder>");
+  writePiece(rt, lines::WRITE_KML_CLOSE, "</kml>");
+  beginStatement(rt, lines::CLOSE_WATCH_FILE);
   closeChannels(rt.channels, {KML_CHANNEL});
 }
 

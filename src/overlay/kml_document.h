@@ -27,7 +27,7 @@ StringValue overlayName(Runtime& rt, const StringValue& url);
 // number, with "E" for the exponent marker, which KML readers require.
 std::string kmlNumber(std::string printItemText);
 
-// Lines 177 to 221.
+// The whole document into the work file, which it creates and closes.
 void writeKmlDocument(Runtime& rt, TileTable& table, std::int16_t tileTotal);
 
 }  // namespace tilekml

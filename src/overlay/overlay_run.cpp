@@ -2,13 +2,14 @@
 
 #include "console/console_output.h"
 #include "run/input_statement.h"
-#include "run/run_frame.h"
 #include "overlay/banner.h"
 #include "overlay/centre_point.h"
 #include "overlay/final_output.h"
 #include "overlay/kml_document.h"
+#include "overlay/statement_lines.h"
 #include "overlay/tile_table.h"
 #include "overlay/tile_window.h"
+#include "run/run_frame.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -22,9 +23,9 @@ constexpr std::string_view FILE_NAME_PROMPT = "FileName ;";
 // The state of one run.
 struct OverlayRun {
   TileTable tiles;
-  std::int16_t tileTotal = 0;  // M
+  std::int16_t tileTotal = 0;  // the tile count once the walk is done
   StringValue tileServerBase;
-  StringValue configuredServerBase;  // the setting; line 8 takes it into tileServerBase
+  StringValue configuredServerBase;  // the setting, which SET_TILE_SERVER takes into tileServerBase
   StringValue latitudeText;
   StringValue longitudeText;
   StringValue fileName;
@@ -47,16 +48,17 @@ struct Step {
 };
 
 const Step MAIN_SEQUENCE[] = {
-    {3, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.urls, {TILE_SLOTS}); }},
-    {4, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.edges, {TILE_SLOTS, 1}); }},
-    {6, [](Runtime&, OverlayRun& run) { run.tiles.count = 0; }},
-    {6, [](Runtime&, OverlayRun& run) { run.tileTotal = 0; }},
-    {7, [](Runtime&, OverlayRun&) { /* TILE_SIZE_DEG is the program's constant */ }},
-    {8, [](Runtime&, OverlayRun& run) { assignString(run.tileServerBase, run.configuredServerBase); }},
+    {lines::DECLARE_TILE_URLS, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.urls, {TILE_SLOTS}); }},
+    {lines::DECLARE_TILE_EDGES, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.edges, {TILE_SLOTS, 1}); }},
+    {lines::CLEAR_TILE_COUNTS, [](Runtime&, OverlayRun& run) { run.tiles.tileCount = 0; }},
+    {lines::CLEAR_TILE_COUNTS, [](Runtime&, OverlayRun& run) { run.tileTotal = 0; }},
+    {lines::SET_TILE_SIZE, [](Runtime&, OverlayRun&) { /* TILE_SIZE_DEG is the program's constant */ }},
+    {lines::SET_TILE_SERVER,
+     [](Runtime&, OverlayRun& run) { assignString(run.tileServerBase, run.configuredServerBase); }},
     {PHASE, [](Runtime& rt, OverlayRun&) { showBanner(rt); }},
-    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, 18, LATITUDE_PROMPT, run.latitudeText); }},
-    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, 19, LONGITUDE_PROMPT, run.longitudeText); }},
-    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, 21, FILE_NAME_PROMPT, run.fileName); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_LATITUDE, LATITUDE_PROMPT, run.latitudeText); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_LONGITUDE, LONGITUDE_PROMPT, run.longitudeText); }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_FILE_NAME, FILE_NAME_PROMPT, run.fileName); }},
     {PHASE,
      [](Runtime& rt, OverlayRun& run) {
        run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText);
@@ -66,8 +68,8 @@ const Step MAIN_SEQUENCE[] = {
      [](Runtime& rt, OverlayRun& run) {
        enumerateTiles(rt, run.window, run.tileServerBase, run.tiles);
      }},
-    {172, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.count; }},
-    {173,
+    {lines::TAKE_TILE_TOTAL, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.tileCount; }},
+    {lines::END_TILE_LIST,
      [](Runtime& rt, OverlayRun&) {
        selectConsole(rt.console, 0);
        printString(rt.console, "", Separator::NewLine);

@@ -5,6 +5,7 @@
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "numeric/number_text.h"
+#include "overlay/statement_lines.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -30,90 +31,90 @@ void addTile(Runtime& rt, ArcSeconds x, ArcSeconds y, const StringValue& tileSer
   Arithmetic ar(rt.arith);
   StringValue name = makeTileName(rt, x, y);
 
-  beginStatement(rt, 155);
+  beginStatement(rt, lines::LIST_TILE_NUMBER);
   selectConsole(rt.console, 0);
-  printNumber(rt.console, ar.add(ar.of(table.count), ar.of(1)), rt.arith, Separator::Zone);
-  beginStatement(rt, 156);
+  printNumber(rt.console, ar.add(ar.of(table.tileCount), ar.of(1)), rt.arith, Separator::Zone);
+  beginStatement(rt, lines::LIST_TILE_NAME);
   selectConsole(rt.console, 0);
   printString(rt.console, name, Separator::NewLine);
 
   // The folder is the text before the first "-": empty for a negative
   // longitude.
-  beginStatement(rt, 157);
-  std::int16_t p = narrowToInt16(stringSearch(1, name, FOLDER_MARK));
-  beginStatement(rt, 158);
-  StringValue folder = stringLeft(name, roundToArgument(ar.sub(ar.of(p), ar.of(1)), rt.arith));
+  beginStatement(rt, lines::FIND_FOLDER_MARK);
+  std::int16_t folderMark = narrowToInt16(stringSearch(1, name, FOLDER_MARK));
+  beginStatement(rt, lines::TAKE_FOLDER);
+  StringValue folder = stringLeft(name, roundToArgument(ar.sub(ar.of(folderMark), ar.of(1)), rt.arith));
 
-  beginStatement(rt, 159);
-  table.count = roundToInt16(ar.add(ar.of(table.count), ar.of(1)), rt.arith);
+  beginStatement(rt, lines::COUNT_TILE);
+  table.tileCount = roundToInt16(ar.add(ar.of(table.tileCount), ar.of(1)), rt.arith);
 
-  beginStatement(rt, 160);
+  beginStatement(rt, lines::STORE_TILE_URL);
   StringValue url = concatenate(concatenate(concatenate(tileServerBase, folder), "/"), name);
-  assignString(elementAt(table.urls, {table.count}), url);
+  assignString(elementAt(table.urls, {table.tileCount}), url);
 
-  beginStatement(rt, 162);
+  beginStatement(rt, lines::TILE_SOUTH_DEGREES);
   double south = degreesOf(rt, y);
-  beginStatement(rt, 163);
+  beginStatement(rt, lines::TILE_WEST_DEGREES);
   double west = degreesOf(rt, x);
-  beginStatement(rt, 164);
-  elementAt(table.edges, {table.count, WEST_EDGE}) = west;
-  beginStatement(rt, 165);
-  elementAt(table.edges, {table.count, SOUTH_EDGE}) = south;
+  beginStatement(rt, lines::STORE_WEST_EDGE);
+  elementAt(table.edges, {table.tileCount, WEST_EDGE}) = west;
+  beginStatement(rt, lines::STORE_SOUTH_EDGE);
+  elementAt(table.edges, {table.tileCount, SOUTH_EDGE}) = south;
 }
 
 }  // namespace
 
 StringValue makeTileName(Runtime& rt, ArcSeconds longitude, ArcSeconds latitude) {
-  beginStatement(rt, 146);
+  beginStatement(rt, lines::NAME_TEXT);
   StringValue text = concatenate(
       concatenate(concatenate(concatenate(longToText(longitude), "00-"), longToText(latitude)), "00-"),
       "img.png");
 
   // Every blank goes: the sign positions of positive counts.
-  beginStatement(rt, 147);
+  beginStatement(rt, lines::NAME_CLEAR);
   StringValue name;
-  beginStatement(rt, 148);
+  beginStatement(rt, lines::NAME_CLEAR_CHARACTER);
   StringValue character;
-  beginStatement(rt, 149);
+  beginStatement(rt, lines::NAME_TAKE_LENGTH);
   std::int16_t length = narrowToInt16(stringLength(text));
-  beginStatement(rt, 150);
+  beginStatement(rt, lines::NAME_FIRST_INDEX);
   std::int16_t i = 1;
   while (i <= length) {
-    beginStatement(rt, 151);
+    beginStatement(rt, lines::NAME_TAKE_CHARACTER);
     character = stringMid(text, i, 1);
-    beginStatement(rt, 152);
+    beginStatement(rt, lines::NAME_KEEP_CHARACTER);
     if (compareStrings(character, BLANK) != Comparison::Equal) {
-      beginStatement(rt, 152);
+      beginStatement(rt, lines::NAME_KEEP_CHARACTER);
       name = concatenate(name, character);
     }
-    beginStatement(rt, 153);
+    beginStatement(rt, lines::NAME_NEXT_INDEX);
     stepInt16(i, 1);
   }
-  beginStatement(rt, 154);
+  beginStatement(rt, lines::NAME_RESULT);
   text = name;
   return text;
 }
 
 void enumerateTiles(Runtime& rt, const TileWindow& window, const StringValue& tileServerBase,
                     TileTable& table) {
-  beginStatement(rt, 142);
+  beginStatement(rt, lines::START_LONGITUDE);
   ArcSeconds x = window.west;
   for (;;) {
-    beginStatement(rt, 143);
+    beginStatement(rt, lines::TEST_LONGITUDE);
     if (!(x <= window.east)) break;
-    beginStatement(rt, 144);
+    beginStatement(rt, lines::START_LATITUDE);
     ArcSeconds y = window.south;
     for (;;) {
-      beginStatement(rt, 145);
+      beginStatement(rt, lines::TEST_LATITUDE);
       if (!(y <= window.north)) break;
       addTile(rt, x, y, tileServerBase, table);
-      beginStatement(rt, 167);
+      beginStatement(rt, lines::NEXT_LATITUDE);
       y = advance(rt, y);
-      beginStatement(rt, 168);
+      beginStatement(rt, lines::END_LATITUDE_LOOP);
     }
-    beginStatement(rt, 169);
+    beginStatement(rt, lines::NEXT_LONGITUDE);
     x = advance(rt, x);
-    beginStatement(rt, 170);
+    beginStatement(rt, lines::END_LONGITUDE_LOOP);
   }
 }
 

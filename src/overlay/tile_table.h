@@ -20,15 +20,14 @@ inline constexpr std::int32_t SOUTH_EDGE = 1;
 struct TileTable {
   FixedArray<StringValue, 1> urls;  // the tile image's address, by slot
   FixedArray<double, 2> edges;      // (slot, WEST_EDGE or SOUTH_EDGE), degrees
-  std::int16_t count = 0;           // N: tiles enumerated so far
+  std::int16_t tileCount = 0;       // tiles enumerated so far
 };
 
-// "LLLLLLLL00-BBBBBBBB00-img.png" from the two counts, without any blank
-// (lines 146 to 154).
+// "LLLLLLLL00-BBBBBBBB00-img.png" from the two counts, without any blank.
 StringValue makeTileName(Runtime& rt, ArcSeconds longitude, ArcSeconds latitude);
 
 // Every tile of the window, longitude outside and latitude inside, each
-// listed on the console and stored in the table (lines 142 to 170).
+// listed on the console and stored in the table.
 void enumerateTiles(Runtime& rt, const TileWindow& window, const StringValue& tileServerBase,
                     TileTable& table);
 

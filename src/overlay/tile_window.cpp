@@ -5,15 +5,10 @@
 #include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
-
-// The snap is a chain of tests, three statements a branch (the test, the
-// store, the jump) and the closing one: the first true test stores its
-// value and leaves the chain.
-constexpr std::uint16_t SNAP_BRANCH_LINES = 3;
-constexpr std::uint16_t SNAP_LAST_LINE = 12;
 
 struct Corner {
   double value = 0;
@@ -46,14 +41,14 @@ ArcSeconds cornerCount(Runtime& rt, const CornerParts& parts, std::uint16_t line
 CornerParts splitCorner(Runtime& rt, double value, std::uint16_t firstLine) {
   Arithmetic ar(rt.arith);
   CornerParts parts;
-  beginStatement(rt, firstLine);
+  beginStatement(rt, lines::after(firstLine, lines::SPLIT_DEGREES));
   parts.degrees = roundToInt16(floorValue(ar.of(value), rt.arith), rt.arith);
 
-  beginStatement(rt, firstLine + 1);
+  beginStatement(rt, lines::after(firstLine, lines::SPLIT_MINUTES));
   Extended fraction = ar.sub(ar.of(value), ar.of(parts.degrees));
   parts.minutes = roundToInt16(floorValue(ar.mul(fraction, ar.of(60)), rt.arith), rt.arith);
 
-  beginStatement(rt, firstLine + 2);
+  beginStatement(rt, lines::after(firstLine, lines::SPLIT_SECONDS));
   fraction = ar.sub(ar.of(value), ar.of(parts.degrees));
   Extended rest = ar.sub(fraction, ar.div(ar.of(parts.minutes), ar.of(60.0)));
   parts.seconds = roundToInt16(floorValue(ar.mul(rest, ar.of(3600)), rt.arith), rt.arith);
@@ -68,36 +63,37 @@ std::int16_t snapSeconds(Runtime& rt, std::int16_t seconds, std::uint16_t firstL
   // The last branch is the final else: always taken.
   constexpr Branch BRANCHES[] = {{15, 0}, {30, 15}, {45, 30}, {INT16_MAX + 1, 45}};
   std::int16_t snapped = 0;
-  std::uint16_t line = firstLine;
+  std::uint16_t test = firstLine;
   for (const Branch& branch : BRANCHES) {
-    beginStatement(rt, line);
+    beginStatement(rt, test);
     if (seconds < branch.below) {
-      beginStatement(rt, static_cast<std::uint16_t>(line + 1));
+      beginStatement(rt, lines::after(test, lines::SNAP_STORE));
       snapped = branch.snapped;
       break;
     }
-    line = static_cast<std::uint16_t>(line + SNAP_BRANCH_LINES);
+    test = lines::after(test, lines::SNAP_BRANCH_STATEMENTS);
   }
-  beginStatement(rt, static_cast<std::uint16_t>(firstLine + SNAP_LAST_LINE));
+  beginStatement(rt, lines::after(firstLine, lines::SNAP_END));
   return snapped;
 }
 
 TileWindow computeTileWindow(Runtime& rt, const CentrePoint& centre) {
-  Corner south = corner(rt, 60, centre.latitude, HALF_HEIGHT_DEG, false, 61);
-  Corner west = corner(rt, 64, centre.longitude, HALF_WIDTH_DEG, false, 65);
-  Corner north = corner(rt, 69, centre.latitude, HALF_HEIGHT_DEG, true, 70);
-  Corner east = corner(rt, 73, centre.longitude, HALF_WIDTH_DEG, true, 74);
+  using namespace lines;
+  Corner south = corner(rt, SOUTH_CORNER, centre.latitude, HALF_HEIGHT_DEG, false, SPLIT_SOUTH_CORNER);
+  Corner west = corner(rt, WEST_CORNER, centre.longitude, HALF_WIDTH_DEG, false, SPLIT_WEST_CORNER);
+  Corner north = corner(rt, NORTH_CORNER, centre.latitude, HALF_HEIGHT_DEG, true, SPLIT_NORTH_CORNER);
+  Corner east = corner(rt, EAST_CORNER, centre.longitude, HALF_WIDTH_DEG, true, SPLIT_EAST_CORNER);
 
-  south.parts.seconds = snapSeconds(rt, south.parts.seconds, 80);
-  west.parts.seconds = snapSeconds(rt, west.parts.seconds, 93);
+  south.parts.seconds = snapSeconds(rt, south.parts.seconds, SNAP_SOUTH_SECONDS);
+  west.parts.seconds = snapSeconds(rt, west.parts.seconds, SNAP_WEST_SECONDS);
   TileWindow window;
-  window.south = cornerCount(rt, south.parts, 107);
-  window.west = cornerCount(rt, west.parts, 108);
+  window.south = cornerCount(rt, south.parts, COUNT_SOUTH_SECONDS);
+  window.west = cornerCount(rt, west.parts, COUNT_WEST_SECONDS);
 
-  north.parts.seconds = snapSeconds(rt, north.parts.seconds, 112);
-  east.parts.seconds = snapSeconds(rt, east.parts.seconds, 125);
-  window.north = cornerCount(rt, north.parts, 139);
-  window.east = cornerCount(rt, east.parts, 140);
+  north.parts.seconds = snapSeconds(rt, north.parts.seconds, SNAP_NORTH_SECONDS);
+  east.parts.seconds = snapSeconds(rt, east.parts.seconds, SNAP_EAST_SECONDS);
+  window.north = cornerCount(rt, north.parts, COUNT_NORTH_SECONDS);
+  window.east = cornerCount(rt, east.parts, COUNT_EAST_SECONDS);
   return window;
 }
 

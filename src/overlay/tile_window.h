@@ -30,14 +30,14 @@ struct TileWindow {
 };
 
 // d = floor(v); m = floor((v - d) * 60); s = floor(((v - d) - m / 60) * 3600),
-// from the statement at `firstLine` on.
+// by the three statements from `firstLine` on.
 CornerParts splitCorner(Runtime& rt, double value, std::uint16_t firstLine);
 
-// The seconds taken down to 0, 15, 30 or 45, from the statement at
-// `firstLine` on.
+// The seconds taken down to 0, 15, 30 or 45, by the chain of statements
+// from `firstLine` on.
 std::int16_t snapSeconds(Runtime& rt, std::int16_t seconds, std::uint16_t firstLine);
 
-// Lines 60 to 140.
+// The four corners, each split, snapped and counted in seconds of arc.
 TileWindow computeTileWindow(Runtime& rt, const CentrePoint& centre);
 
 }  // namespace tilekml

@@ -51,10 +51,10 @@ namespace detail {
 template <typename T, std::size_t DIMENSIONS>
 void declareWithBounds(FixedArray<T, DIMENSIONS>& array,
                        const std::array<std::uint32_t, DIMENSIONS>& upperBounds) {
-  // Step 1: an array is declared at most once.
+  // An array is declared at most once.
   if (array.declared) signalError(ERR_REDECLARED, LOC_ARRAY_REDECLARED);
 
-  // Step 2: every bound, first dimension first; a negative bound arrives as
+  // Every bound, first dimension first; a negative bound arrives as
   // a large unsigned number and fails here too.
   ArrayShape<DIMENSIONS> shape{};
   for (std::size_t i = 0; i < DIMENSIONS; ++i) {
@@ -62,7 +62,7 @@ void declareWithBounds(FixedArray<T, DIMENSIONS>& array,
     shape[i] = upperBounds[i] + 1;
   }
 
-  // Step 3: the element count must fit in 32 bits. Every size is at least 1,
+  // The element count must fit in 32 bits. Every size is at least 1,
   // so the running product never shrinks and checking it at each step is the
   // same as checking the whole; it stays below 2^32 * 2^31, within 64 bits.
   std::uint64_t count = 1;
@@ -71,17 +71,17 @@ void declareWithBounds(FixedArray<T, DIMENSIONS>& array,
     if (count > UINT32_MAX) signalError(ERR_SUBSCRIPT, LOC_ARRAY_COUNT);
   }
 
-  // Step 4: the storage size (below 2^32 * 12, within 64 bits).
+  // The storage size (below 2^32 * 12, within 64 bits).
   const std::uint64_t bytes = count * ELEMENT_SLOT_BYTES<T>;
   if (bytes > UINT32_MAX) signalError(ERR_SUBSCRIPT, LOC_ARRAY_BYTES_32);
   if (bytes > MAX_ARRAY_BYTES) signalError(ERR_SUBSCRIPT, LOC_ARRAY_BYTES_LIMIT);
 
-  // Step 5: the storage, every element empty or 0. It is built apart and
+  // The storage, every element empty or 0. It is built apart and
   // only then handed to the array, so a failure leaves the array untouched.
   std::vector<T> elements;
   allocateOrSignal([&] { elements.resize(static_cast<std::size_t>(count)); }, LOC_ARRAY_COUNT);
 
-  // Step 6.
+  // Only now does the array take its shape and storage.
   array.shape = shape;
   array.elements = std::move(elements);
   array.declared = true;

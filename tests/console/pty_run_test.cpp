@@ -14,6 +14,7 @@
 #include "run/run_frame.h"
 #include "console/terminal.h"
 #include "tool_process.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -101,7 +102,7 @@ TEST(PtyRun, TypedAnswerIsStoredInCodePage932) {
     StringValue answer;
     int status = startRun(rt, *terminal, "TILEKML", [&](Runtime& run) {
       registerModule(run, "TILEKML");
-      beginStatement(run, 18);
+      beginStatement(run, lines::ASK_LATITUDE);
       inputPrompt(run, "\x92\x86\x90\x53\x81\x40\x88\xdc\x93\x78\x81\x47", PromptKind::PromptAndMark);
       inputItems(run, answer);
     });

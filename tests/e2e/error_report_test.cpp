@@ -6,6 +6,7 @@
 
 #include "e2e/e2e_support.h"
 #include "errors/value_store.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -15,8 +16,8 @@ using namespace testing;
 const char* ERROR_KEY = "Software\\Tarnwell\\Q-RUN V6.3\\RUNTIME\\ERROR";
 const char* ENV_KEY = "Software\\Tarnwell\\Q-RUN V6.3\\ENV";
 
-// A run that stops because its output file exists: error 64 at line 227,
-// raised by the open (operation 0x20, site 8).
+// A run that stops because its output file exists: error 64 at the open of
+// the output file, raised by the open (operation 0x20, site 8).
 BinaryResult runIntoExistingFile(const TempDir& dir) {
   writeFile(dir.file("out.kml"), "earlier");
   return answer(dir, "35_40_30", "139_45_0", "out");
@@ -37,7 +38,7 @@ std::string text(const std::vector<StoredValue>& values, const char* name) {
 TEST(ErrorReport, WithoutACatalogueIsExactlyTwoLines) {
   TempDir dir;
   BinaryResult result = runIntoExistingFile(dir);
-  EXPECT_TRUE(result.out.ends_with("img.png\r\n\r\n" + errorReport(227, 64)));
+  EXPECT_TRUE(result.out.ends_with("img.png\r\n\r\n" + errorReport(lines::OPEN_OUTPUT_FILE, 64)));
 }
 
 TEST(ErrorReport, CatalogueMessageStandsBetweenTheTwoLines) {
@@ -64,7 +65,7 @@ TEST(ErrorReport, LeavesItsRecordInTheErrorLog) {
   runIntoExistingFile(dir);
   auto values = readValues(env["XDG_CONFIG_HOME"], ERROR_KEY);
   EXPECT_EQ(text(values, "MODL"), "TILEKML");
-  EXPECT_EQ(number(values, "LINE"), 227u);
+  EXPECT_EQ(number(values, "LINE"), lines::OPEN_OUTPUT_FILE);
   EXPECT_EQ(number(values, "CODE"), 64u);
   EXPECT_EQ(number(values, "FUNC"), 0x20u);
   EXPECT_EQ(number(values, "INFO"), 0x08u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -134,10 +135,11 @@ TEST(FailedRun, MalformedAnswersStopWithTheirLineAndCreateNothing) {
     const char* longitude;
     int line, code;
   };
+  using namespace lines;
   const Case cases[] = {
-      {"35_40_30", "139.75", 34, 5},
-      {"35_40", "139_45_0", 28, 5},
-      {"40000_0_0", "139_45_0", 26, 6},
+      {"35_40_30", "139.75", after(READ_LONGITUDE_DMS, DMS_READ_DEGREES), 5},
+      {"35_40", "139_45_0", after(READ_LATITUDE_DMS, DMS_READ_MINUTES), 5},
+      {"40000_0_0", "139_45_0", after(READ_LATITUDE_DMS, DMS_READ_DEGREES), 6},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -156,7 +158,7 @@ TEST(FailedRun, ExistingOutputFileIsNeverTouched) {
   writeFile(dir.file("out.kml"), "precious");
   BinaryResult first = answer(dir, "35_40_30", "139_45_0", "out");
   EXPECT_EQ(first.status, 1);
-  EXPECT_TRUE(first.out.ends_with(errorReport(227, 64)));
+  EXPECT_TRUE(first.out.ends_with(errorReport(lines::OPEN_OUTPUT_FILE, 64)));
   EXPECT_EQ(readFile(dir.file("out.kml")), "precious");
   // The temporary file stays complete, with its end-of-file byte.
   std::string work = readFile(dir.file("watch.km"));
@@ -166,7 +168,7 @@ TEST(FailedRun, ExistingOutputFileIsNeverTouched) {
   // It stops the next run at its first open.
   BinaryResult second = answer(dir, "35_40_30", "139_45_0", "other");
   EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(second.out.ends_with(errorReport(177, 64)));
+  EXPECT_TRUE(second.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 64)));
   EXPECT_FALSE(fileExists(dir.file("other.kml")));
   EXPECT_EQ(readFile(dir.file("watch.km")), work);
 }
@@ -175,7 +177,7 @@ TEST(FailedRun, WildcardInTheFileNameIsABadName) {
   TempDir dir;
   BinaryResult result = answer(dir, "35_40_30", "139_45_0", "a?b");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with(errorReport(227, 55)));
+  EXPECT_TRUE(result.out.ends_with(errorReport(lines::OPEN_OUTPUT_FILE, 55)));
   EXPECT_TRUE(fileExists(dir.file("watch.km")));
 }
 

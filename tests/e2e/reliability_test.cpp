@@ -17,6 +17,7 @@
 #include "e2e/e2e_support.h"
 #include "errors/location_codes.h"
 #include "errors/value_store.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -103,8 +104,8 @@ TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
     EXPECT_EQ(result.status, 1);
     auto [line, code] = reportedError(result.out);
     EXPECT_EQ(code, 67);
-    EXPECT_GE(line, 178);
-    EXPECT_LE(line, 220);
+    EXPECT_GE(line, lines::WRITE_XML_VERSION);
+    EXPECT_LE(line, lines::WRITE_KML_CLOSE);
     EXPECT_TRUE(result.out.ends_with(errorReport(line, 67)));
     // The site is the failing item's own: a coordinate is a number item (an
     // expression's for the north edge), everything else a string item.
@@ -113,9 +114,9 @@ TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
     const StoredValue* info = findValue(record, "INFO");
     ASSERT_TRUE(func && info);
     std::uint32_t site = func->number << 8 | info->number;
-    if (line == 203) {
+    if (line == lines::WRITE_NORTH) {
       EXPECT_EQ(site, LOC_PRINT_EXPRESSION_WRITE);
-    } else if (line == 207 || line == 211 || line == 214) {
+    } else if (line == lines::WRITE_SOUTH || line == lines::WRITE_EAST || line == lines::WRITE_WEST) {
       EXPECT_EQ(site, LOC_PRINT_VARIABLE_WRITE);
     } else {
       EXPECT_EQ(site, LOC_PRINT_STRING_WRITE);
@@ -139,7 +140,7 @@ TEST(Reliability, DiskFullDuringTheCopyKeepsTheTemporaryFile) {
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
   BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), ""});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with(errorReport(231, 67)));
+  EXPECT_TRUE(result.out.ends_with(errorReport(lines::COPY_PUT_BYTE, 67)));
   EXPECT_EQ(readFile(disk.file("watch.km")), referenceDocument() + "\x1a");
 }
 
@@ -151,7 +152,7 @@ TEST(Reliability, DirectoryThatCannotBeWritten) {
   mkdir(locked.c_str(), 0555);
   BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", locked, isolatedEnvironment(dir), "", true});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with(errorReport(177, 75)));
+  EXPECT_TRUE(result.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 75)));
   EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 
@@ -213,7 +214,7 @@ TEST(Reliability, SecondRunInTheSameDirectoryStopsAtItsFirstOpen) {
   first.readAll();
   EXPECT_EQ(first.wait(), 0);
   EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(second.out.ends_with(errorReport(177, 64)));
+  EXPECT_TRUE(second.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 64)));
   EXPECT_EQ(readFile(dir.file("out.kml")), referenceDocument());
   EXPECT_FALSE(fileExists(dir.file("other.kml")));
   EXPECT_FALSE(fileExists(dir.file("watch.km")));

@@ -2,6 +2,7 @@
 
 #include "overlay/centre_point.h"
 #include "support/in_process.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -37,7 +38,7 @@ TEST(CentrePoint, DegreesMinutesSeconds) {
   };
   for (const Case& c : cases) {
     InProcessRun run;
-    EXPECT_DOUBLE_EQ(parseDegMinSec(run.rt, c.text, 25), c.degrees) << c.text;
+    EXPECT_DOUBLE_EQ(parseDegMinSec(run.rt, c.text, lines::READ_LATITUDE_DMS), c.degrees) << c.text;
   }
 }
 
@@ -56,16 +57,18 @@ TEST(CentrePoint, MalformedAnswersStopAtTheirLine) {
     ErrorCode code;
     std::uint16_t line;
   };
+  using namespace lines;
+  const std::uint16_t LATITUDE = READ_LATITUDE_DMS, LONGITUDE = READ_LONGITUDE_DMS;
   const Case cases[] = {
-      {"35_40_30", "139.75", ERR_INVALID_ARGUMENT, 34},  // longitude without "_"
-      {"35_40", "139_45_0", ERR_INVALID_ARGUMENT, 28},   // one "_" only
-      {"35_40_30", "139_45", ERR_INVALID_ARGUMENT, 36},
-      {"40000_0_0", "139_45_0", ERR_OVERFLOW, 26},       // degrees beyond int16
-      {"35_40000_0", "139_45_0", ERR_OVERFLOW, 28},
-      {"35_0_40000", "139_45_0", ERR_OVERFLOW, 30},
-      {"35_40_30", "139_45_1e40", ERR_OVERFLOW, 38},     // the reader's own overflow
-      {"1e999", "0", ERR_OVERFLOW, 42},
-      {"0", "1e999", ERR_OVERFLOW, 46},
+      {"35_40_30", "139.75", ERR_INVALID_ARGUMENT, after(LONGITUDE, DMS_READ_DEGREES)},  // longitude without "_"
+      {"35_40", "139_45_0", ERR_INVALID_ARGUMENT, after(LATITUDE, DMS_READ_MINUTES)},    // one "_" only
+      {"35_40_30", "139_45", ERR_INVALID_ARGUMENT, after(LONGITUDE, DMS_READ_MINUTES)},
+      {"40000_0_0", "139_45_0", ERR_OVERFLOW, after(LATITUDE, DMS_READ_DEGREES)},  // degrees beyond int16
+      {"35_40000_0", "139_45_0", ERR_OVERFLOW, after(LATITUDE, DMS_READ_MINUTES)},
+      {"35_0_40000", "139_45_0", ERR_OVERFLOW, after(LATITUDE, DMS_READ_SECONDS)},
+      {"35_40_30", "139_45_1e40", ERR_OVERFLOW, after(LONGITUDE, DMS_READ_SECONDS)},  // the reader's own overflow
+      {"1e999", "0", ERR_OVERFLOW, READ_LATITUDE_DECIMAL},
+      {"0", "1e999", ERR_OVERFLOW, READ_LONGITUDE_DECIMAL},
   };
   for (const Case& c : cases) {
     InProcessRun run;

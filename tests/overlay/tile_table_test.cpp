@@ -2,6 +2,7 @@
 
 #include "overlay/tile_table.h"
 #include "support/in_process.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -34,7 +35,7 @@ TEST(TileNames, NamesAndUrlTails) {
     Tiles run;
     EXPECT_EQ(makeTileName(run.rt, c.x, c.y), c.name);
     enumerateTiles(run.rt, TileWindow{c.y, c.x, c.y, c.x}, BASE, run.table);
-    ASSERT_EQ(run.table.count, 1);
+    ASSERT_EQ(run.table.tileCount, 1);
     EXPECT_EQ(elementAt(run.table.urls, {1}), BASE + c.tail);
   }
 }
@@ -44,7 +45,7 @@ TEST(TileEnumeration, WalksLatitudeInsideLongitudeAndListsEveryTile) {
   // Three rows by two columns from the south-west corner.
   TileWindow window{128265, 502785, 128295, 502800};
   enumerateTiles(run.rt, window, BASE, run.table);
-  ASSERT_EQ(run.table.count, 6);
+  ASSERT_EQ(run.table.tileCount, 6);
   const char* order[] = {"50278500-12826500", "50278500-12828000", "50278500-12829500",
                          "50280000-12826500", "50280000-12828000", "50280000-12829500"};
   for (std::int16_t i = 1; i <= 6; ++i) {
@@ -68,8 +69,8 @@ TEST(TileEnumeration, TheTableHoldsFiveThousandTiles) {
   auto raised = testing::raisedBy(run.rt, [&] { enumerateTiles(run.rt, window, BASE, run.table); });
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->code, ERR_SUBSCRIPT);
-  EXPECT_EQ(raised->line, 160);
-  EXPECT_EQ(run.table.count, 5001);
+  EXPECT_EQ(raised->line, lines::STORE_TILE_URL);
+  EXPECT_EQ(run.table.tileCount, 5001);
   // " 5001 " takes six columns; eight blanks fill the zone.
   EXPECT_NE(run.terminal.output.find("\n 5001" + std::string(9, ' ') + "150000-000-img.png\r\n"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 
 #include "overlay/tile_window.h"
 #include "support/in_process.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -30,7 +31,7 @@ TEST(TileWindow, SplitCornerAsTheWorkedExamples) {
   };
   for (const CornerCase& c : cases) {
     InProcessRun run;
-    CornerParts parts = splitCorner(run.rt, c.value, 61);
+    CornerParts parts = splitCorner(run.rt, c.value, lines::SPLIT_SOUTH_CORNER);
     EXPECT_EQ(parts.degrees, c.parts.degrees) << c.value;
     EXPECT_EQ(parts.minutes, c.parts.minutes) << c.value;
     EXPECT_EQ(parts.seconds, c.parts.seconds) << c.value;
@@ -43,7 +44,7 @@ TEST(TileWindow, SecondsSnapDownToTheGrid) {
   };
   for (auto [seconds, snapped] : cases) {
     InProcessRun run;
-    EXPECT_EQ(snapSeconds(run.rt, seconds, 80), snapped) << seconds;
+    EXPECT_EQ(snapSeconds(run.rt, seconds, lines::SNAP_SOUTH_SECONDS), snapped) << seconds;
   }
 }
 
@@ -85,10 +86,10 @@ TEST(TileWindow, CornerDegreesBeyondInt16StopAtTheirLine) {
     std::uint16_t line;
   };
   const Case cases[] = {
-      {{-32768.01, 0}, 61},  // south
-      {{0, -32768.05}, 65},  // west
-      {{32767.99, 0}, 70},   // north
-      {{0, 32767.95}, 74},   // east
+      {{-32768.01, 0}, lines::SPLIT_SOUTH_CORNER},
+      {{0, -32768.05}, lines::SPLIT_WEST_CORNER},
+      {{32767.99, 0}, lines::SPLIT_NORTH_CORNER},
+      {{0, 32767.95}, lines::SPLIT_EAST_CORNER},
   };
   for (const Case& c : cases) {
     InProcessRun run;

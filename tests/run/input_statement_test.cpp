@@ -8,6 +8,7 @@
 #include "console/console_output.h"
 #include "support/fake_terminal.h"
 #include "console/tool_process.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -32,7 +33,7 @@ const std::string END = "\x15";
 const std::string INSERT = "\x12";
 const std::string BACKSPACE = "\x08";
 
-std::string lines(int count) {
+std::string emptyLines(int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += "\r\n";
   return out;
@@ -40,7 +41,7 @@ std::string lines(int count) {
 
 class InputStatement : public ::testing::Test {
  protected:
-  // One input statement at line 18 on `terminal`, after `before` is
+  // One input statement, the latitude question, on `terminal`, after `before` is
   // written to the console; returns the run's exit status.
   int ask(FakeTerminal& terminal, const std::string& before = "") {
     answer_.clear();
@@ -50,7 +51,7 @@ class InputStatement : public ::testing::Test {
     return startRun(*rt_, terminal, "TILEKML", [&](Runtime& rt) {
       registerModule(rt, "TILEKML");
       writeConsole(rt.console, before);
-      beginStatement(rt, 18);
+      beginStatement(rt, lines::ASK_LATITUDE);
       inputPrompt(rt, PROMPT, PromptKind::PromptAndMark);
       inputItems(rt, answer_);
     });
@@ -140,7 +141,7 @@ TEST_F(InputStatement, InteractiveEchoKeepsGridAndScreenInStep) {
       {"the input fills its row exactly", "", std::string(66, 'b') + "\r", std::string(66, 'b')},
       {"a line shortened after it wrapped", "", std::string(70, 'c') + std::string(5, '\b') + "\r",
        std::string(65, 'c')},
-      {"the grid scrolls under a long input", lines(23),
+      {"the grid scrolls under a long input", emptyLines(23),
        std::string(200, 'd') + HOME + "e" + END + std::string(150, '\b') + "\r", "e" + std::string(50, 'd')},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "errors/error_signal.h"
 #include "support/fake_terminal.h"
 #include "support/report_texts.h"
+#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(RunFrame, PollsBeforeStatementOneThenEveryEleventh) {
     registerModule(r, "TILEKML");
     for (int statement = 1; statement <= 40; ++statement) {
       int before = terminal.polls;
-      beginStatement(r, 100);
+      beginStatement(r, lines::TEST_LATITUDE);
       if (terminal.polls != before) polledBefore.push_back(statement);
     }
     endRun(r, EXIT_AFTER_END);
@@ -51,7 +52,7 @@ TEST_F(RunFrame, ConsoleClosedWhileStatementsRunEndsQuietlyAsAFailure) {
   terminal.closed = true;
   bool reachedStatement = false;
   int status = run([&](Runtime& r) {
-    beginStatement(r, 3);
+    beginStatement(r, lines::DECLARE_TILE_URLS);
     reachedStatement = true;
   });
   EXPECT_FALSE(reachedStatement);
@@ -63,14 +64,14 @@ TEST_F(RunFrame, RuntimeErrorShowsTheReportWaitsForAKeyAndFails) {
   terminal.keys = {'k'};
   int status = run([](Runtime& r) {
     registerModule(r, "TILEKML");
-    beginStatement(r, 227);
+    beginStatement(r, lines::OPEN_OUTPUT_FILE);
     signalError(ERR_FILE_EXISTS, LOC_OPEN_FILE);
   });
-  EXPECT_EQ(terminal.output, testing::errorReport(227, 64));
+  EXPECT_EQ(terminal.output, testing::errorReport(lines::OPEN_OUTPUT_FILE, 64));
   EXPECT_EQ(status, EXIT_AFTER_FAILURE);
   EXPECT_EQ(rt.errors.last.code, ERR_FILE_EXISTS);
   EXPECT_EQ(rt.errors.last.location, LOC_OPEN_FILE);
-  EXPECT_EQ(rt.errors.last.line, 227);
+  EXPECT_EQ(rt.errors.last.line, lines::OPEN_OUTPUT_FILE);
   EXPECT_TRUE(rt.errors.terminating);
 }
 
@@ -79,7 +80,7 @@ TEST_F(RunFrame, KeyTypedBeforeTheKeyPromptDoesNotEndTheWait) {
   // second one, typed after the prompt, ends the wait.
   int status = run([&](Runtime& r) {
     registerModule(r, "TILEKML");
-    beginStatement(r, 5);
+    beginStatement(r, lines::SPLIT_SOUTH_CORNER);
     terminal.typedAhead = {'a'};
     terminal.keys = {'z'};
     r.console.keys.push('b');
@@ -96,14 +97,14 @@ TEST_F(RunFrame, InterruptPendingEndsTheRunAtTheNextStatement) {
   std::vector<int> ran;
   int status = run([&](Runtime& r) {
     registerModule(r, "TILEKML");
-    beginStatement(r, 142);
-    ran.push_back(142);
+    beginStatement(r, lines::START_LONGITUDE);
+    ran.push_back(lines::START_LONGITUDE);
     r.run.interruptPending = true;
     terminal.keys = {'k'};
-    beginStatement(r, 143);
-    ran.push_back(143);
+    beginStatement(r, lines::TEST_LONGITUDE);
+    ran.push_back(lines::TEST_LONGITUDE);
   });
-  EXPECT_EQ(ran, std::vector<int>{142});
+  EXPECT_EQ(ran, std::vector<int>{lines::START_LONGITUDE});
   // "\r\n中断しました TILEKML[142行] " and the key prompt: the line of the
   // statement before the service.
   EXPECT_EQ(terminal.output, "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[142\x8d\x73\x5d " +
@@ -115,7 +116,7 @@ TEST_F(RunFrame, CtrlXCodeRunsTheInterruption) {
   terminal.keys = {'k'};
   run([](Runtime& r) {
     registerModule(r, "TILEKML");
-    beginStatement(r, 18);
+    beginStatement(r, lines::ASK_LATITUDE);
     signalError(ERR_INTERRUPTED, LOC_NONE);
   });
   EXPECT_TRUE(terminal.output.starts_with("\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[18"));
