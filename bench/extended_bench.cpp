@@ -66,7 +66,7 @@ const Operands& operands() {
 }
 
 void perOperation(benchmark::State& state) {
-  state.counters["op"] = benchmark::Counter(static_cast<double>(state.iterations() * COUNT),
+  state.counters["op"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(COUNT),
                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -174,7 +174,7 @@ void hostFromDouble(benchmark::State& state) {
   const Operands& o = operands();
   std::vector<long double> out(COUNT);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < COUNT; ++i) out[i] = o.doubles[i];
+    for (std::size_t i = 0; i < COUNT; ++i) out[i] = static_cast<long double>(o.doubles[i]);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

@@ -27,7 +27,7 @@ hyperfine --warmup 3 --runs 20 --shell=bash 'one_run' 2>/dev/null | sed -n '1,4p
 
 echo "== system calls (strace -c)"
 printf '%s' "$answers" | strace -c -o syscalls.txt "$tool" >/dev/null
-bytes=$(stat -c %s bench.kml)
+bytes=$(wc -c < bench.kml | tr -d ' ')
 calls=$(awk '$NF=="total"{print $(NF-2)}' syscalls.txt)
 head -12 syscalls.txt
 echo "output file: $bytes bytes; system calls: $calls; per output byte: $(awk -v c="$calls" -v b="$bytes" 'BEGIN{printf "%.3f", c/b}')"

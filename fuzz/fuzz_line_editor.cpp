@@ -23,7 +23,7 @@ void checkInvariants(const LineEditState& s) {
   check(isCharacterStart(s, s.length));
   // Control codes never enter the line.
   for (int i = 0; i < s.length; i += characterLengthAt(s, i)) {
-    check(s.line[i] >= FIRST_CHARACTER_CODE);
+    check(s.at(i) >= FIRST_CHARACTER_CODE);
   }
 }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with Clang (with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time on its seed
-# corpus in fuzz/corpus/NAME. FUZZ_SECONDS sets the time per target.
+# corpus in fuzz/corpus/NAME. FUZZ_SECONDS sets the time per target;
+# TILEKML_WERROR=ON makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTILEKML_FUZZ=ON -DTILEKML_TESTS=OFF -DTILEKML_SANITIZE=ON >/dev/null
+  -DTILEKML_FUZZ=ON -DTILEKML_TESTS=OFF -DTILEKML_SANITIZE=ON \
+  -DTILEKML_WERROR="${TILEKML_WERROR:-OFF}" >/dev/null
 cmake --build build-fuzz -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 for source in fuzz/fuzz_*.cpp; do
   [ -e "$source" ] || continue

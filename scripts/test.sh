@@ -20,20 +20,22 @@ fi
 bash scripts/check_includes.sh
 
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # leave room for others on a big machine
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON
+# Every build of the test command treats compiler warnings as errors.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON \
+  -DTILEKML_WERROR=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
 passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build-test/ctest.log)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON \
-  -DTILEKML_SANITIZE=ON
+  -DTILEKML_SANITIZE=ON -DTILEKML_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # Bounded fuzzing of the text readers, the line editor and the dialogue.
-bash scripts/fuzz.sh
+TILEKML_WERROR=ON bash scripts/fuzz.sh
 
 # One closing line for whoever reads the end of this output.
 echo "tests: ${passed:-0} passed, 0 failed"

@@ -25,12 +25,12 @@ void nextRow(Console* console, CursorModel& cursor) {
   }
   if (console == nullptr) return;
   // From the bottom row the whole grid scrolls up and a blank row appears.
-  for (int r = 0; r + 1 < CONSOLE_ROWS; ++r) console->cells[r] = console->cells[r + 1];
-  console->cells[CONSOLE_ROWS - 1].fill(' ');
+  for (int r = 0; r + 1 < CONSOLE_ROWS; ++r) console->gridRow(r) = console->gridRow(r + 1);
+  console->gridRow(CONSOLE_ROWS - 1).fill(' ');
 }
 
 void putCell(Console* console, const CursorModel& cursor, std::uint8_t byte) {
-  if (console != nullptr) console->cells[cursor.row][cursor.column] = byte;
+  if (console != nullptr) console->cell(cursor.row, cursor.column) = byte;
 }
 
 void advanceCells(Console* console, CursorModel& cursor, int cells) {
@@ -42,7 +42,8 @@ void advanceCells(Console* console, CursorModel& cursor, int cells) {
 // is given. Used both to write and to learn where an item will end.
 void runCursor(Console* console, CursorModel& cursor, std::uint8_t& heldLead,
                std::string_view bytes) {
-  for (unsigned char byte : bytes) {
+  for (char text : bytes) {
+    const auto byte = static_cast<std::uint8_t>(text);
     if (cursor.leadHeld) {
       cursor.leadHeld = false;
       // A two-byte character never starts in the last column.

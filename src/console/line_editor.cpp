@@ -29,8 +29,8 @@ KeyEffect insertCharacter(LineEditState& s, const std::uint8_t* bytes, int size)
 KeyEffect overwriteCharacter(LineEditState& s, const std::uint8_t* bytes, int size) {
   int old = characterLengthAt(s, s.cursor);
   if (size == 1) {
-    s.line[s.cursor] = bytes[0];
-    if (old == 2) s.line[s.cursor + 1] = BLANK;
+    s.at(s.cursor) = bytes[0];
+    if (old == 2) s.at(s.cursor + 1) = BLANK;
     s.cursor += 1;
     return KeyEffect::Changed;
   }
@@ -42,11 +42,11 @@ KeyEffect overwriteCharacter(LineEditState& s, const std::uint8_t* bytes, int si
       if (s.length + 1 > LINE_LIMIT) return KeyEffect::Refused;
       s.length += 1;
     } else if (characterLengthAt(s, next) == 2) {
-      s.line[next + 1] = BLANK;  // the orphaned second half
+      s.at(next + 1) = BLANK;  // the orphaned second half
     }
   }
-  s.line[s.cursor] = bytes[0];
-  s.line[s.cursor + 1] = bytes[1];
+  s.at(s.cursor) = bytes[0];
+  s.at(s.cursor + 1) = bytes[1];
   s.cursor += 2;
   return KeyEffect::Changed;
 }

@@ -29,6 +29,10 @@ struct LineEditState {
   bool leadHeld = false;  // the first byte of a two-byte character came alone
   std::uint8_t heldLead = 0;
 
+  // The byte at `index` (0 to LINE_LIMIT - 1).
+  std::uint8_t& at(int index) { return line[static_cast<std::size_t>(index)]; }
+  std::uint8_t at(int index) const { return line[static_cast<std::size_t>(index)]; }
+
   std::string_view text() const {
     return {reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(length)};
   }
@@ -48,7 +52,7 @@ KeyEffect applyKey(LineEditState& state, std::uint8_t code);
 
 // Bytes of the character starting at `index` (a character start < length).
 inline int characterLengthAt(const LineEditState& state, int index) {
-  return index + 1 < state.length ? characterSize(state.line[index]) : 1;
+  return index + 1 < state.length ? characterSize(state.at(index)) : 1;
 }
 
 // Start of the character that ends at `index`, found by walking from the

@@ -94,6 +94,25 @@ void restoreTerminalModes() {
   }
 }
 
+// The pipe that wakes a waiting poll(2): both ends close-on-exec and
+// non-blocking, so a handler's write never blocks and a drain stops when
+// the pipe is empty.
+bool openWakePipe(int fds[2]) {
+  if (::pipe(fds) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    const int descriptorFlags = ::fcntl(fds[i], F_GETFD);
+    const int statusFlags = ::fcntl(fds[i], F_GETFL);
+    if (descriptorFlags < 0 || statusFlags < 0 ||
+        ::fcntl(fds[i], F_SETFD, descriptorFlags | FD_CLOEXEC) != 0 ||
+        ::fcntl(fds[i], F_SETFL, statusFlags | O_NONBLOCK) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool enterRawMode() {
   if (::tcgetattr(STDIN_FILENO, &savedModes) != 0) return false;
   struct termios raw = savedModes;
@@ -142,7 +161,7 @@ class ProcessTerminal final : public Terminal {
       return false;
     }
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!openWakePipe(fds)) {
       error = "cannot prepare the console";
       return false;
     }

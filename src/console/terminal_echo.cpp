@@ -116,8 +116,8 @@ void LineEcho::redraw(const LineEditState& state, int cursor) {
   console_.column = startColumn_;
   console_.leadHeld = false;
   writeGridOnly(console_, text);
-  for (int c = console_.column; c < CONSOLE_COLUMNS; ++c) console_.cells[console_.row][c] = ' ';
-  for (int r = console_.row + 1; r < CONSOLE_ROWS; ++r) console_.cells[r].fill(' ');
+  for (int c = console_.column; c < CONSOLE_COLUMNS; ++c) console_.cell(console_.row, c) = ' ';
+  for (int r = console_.row + 1; r < CONSOLE_ROWS; ++r) console_.gridRow(r).fill(' ');
   startRow_ = console_.row - echoPositionOf(text, startColumn_, state.length).row;
   EchoPosition at = echoPositionOf(text, startColumn_, cursor);
   console_.row = startRow_ + at.row;

@@ -31,7 +31,9 @@ ErrorCode mapPlatformError(int platformError) {
     case ENODEV:        // invalid drive
     case EXDEV:         // not the same device
     case ENXIO:         // drive not ready
+#ifdef ENOMEDIUM        // no medium in the drive: not every system has the number
     case ENOMEDIUM:
+#endif
       return ERR_DRIVE_NOT_READY;
     case EROFS:         // write protected
       return ERR_WRITE_PROTECTED;

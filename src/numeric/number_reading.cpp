@@ -36,7 +36,7 @@ Extended heldDigitsValue(const NumberScan& scan, ArithmeticState& state) {
   const Uint128 accumulator =
       static_cast<Uint128>(scan.leadDigits) * INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(scan.digitsHeld - LEAD_DIGITS)] +
       scan.tailDigits;
-  const int dropped = std::bit_width(static_cast<std::uint64_t>(accumulator >> 64));  // 0 to 30
+  const auto dropped = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(accumulator >> 64)));  // 0 to 30
   const Extended top = extendedFromUint64(static_cast<std::uint64_t>(accumulator >> dropped));
   if (dropped == 0) return top;
   // Times a power of two: exact.
@@ -56,7 +56,7 @@ Extended scaleByPowerOfTen(Extended x, int d, ArithmeticState& state) {
   const auto& table = d > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
   const int magnitude = d > 0 ? d : -d;
 #pragma GCC unroll 9
-  for (int i = 0; i < POWER_STEP_COUNT; ++i) {
+  for (std::size_t i = 0; i < POWER_STEPS.size(); ++i) {
     if (magnitude & POWER_STEPS[i]) x = extended_normal::mulNormal(x, table[i], state);
   }
   return x;
@@ -106,7 +106,7 @@ TypeChoice chooseType(const NumberScan& scan, Extended x) {
 NumberReading convertToType(Extended x, TypeChoice choice) {
   ArithmeticState state;
   if (choice.type == NumberType::Single) {
-    const double value = extendedToSingle(x, state);
+    const auto value = static_cast<double>(extendedToSingle(x, state));
     if (!std::isinf(value)) return {TypedNumber{NumberType::Single, value}, ERR_NONE};
     if (!choice.doubleIfSingleOverflows) return OUT_OF_RANGE;
     choice.type = NumberType::Double;

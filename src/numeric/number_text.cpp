@@ -50,9 +50,11 @@ constexpr TextBytes POINTS_16 = EVERY_BYTE * '.';
 // table: a 128-bit shift by a varying count takes a dozen instructions.
 constexpr std::array<TextBytes, 17> BYTES_BELOW = [] {
   std::array<TextBytes, 17> masks{};
-  for (int n = 1; n <= 16; ++n) masks[n] = (masks[n - 1] << 8) | 0xFF;
+  for (std::size_t n = 1; n <= 16; ++n) masks[n] = (masks[n - 1] << 8) | 0xFF;
   return masks;
 }();
+
+TextBytes bytesBelow(int n) { return BYTES_BELOW[static_cast<std::size_t>(n)]; }
 
 void storeBytes(char* out, TextBytes bytes) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -88,7 +90,7 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
   // The loops are unrolled so that each comparison is with constants.
   if (!atLeast(v, ONE)) {
 #pragma GCC unroll 9
-    for (int i = 0; i < POWER_STEP_COUNT; ++i) {
+    for (std::size_t i = 0; i < POWER_STEPS.size(); ++i) {
       if (atMost(v, NEGATIVE_POWERS[i])) {
         v = extended_normal::divNormal(v, NEGATIVE_POWERS[i], state);
         e += POWER_STEPS[i];
@@ -102,7 +104,7 @@ int scaleIntoUnitDecade(Extended& v, ArithmeticState& state) {
     }
   } else if (atLeast(v, TWO)) {
 #pragma GCC unroll 9
-    for (int i = 0; i < POWER_STEP_COUNT; ++i) {
+    for (std::size_t i = 0; i < POWER_STEPS.size(); ++i) {
       if (atLeast(v, POSITIVE_POWERS[i])) {
         v = extended_normal::divNormal(v, POSITIVE_POWERS[i], state);
         e += POWER_STEPS[i];
@@ -220,8 +222,8 @@ bool usesFixedForm(int e, int length) {
 // The digits with a point inserted before byte n (1 <= n <= 15); the '0'
 // pushed out at the top is padding.
 TextBytes withPointAt(TextBytes digits, int n) {
-  const TextBytes below = BYTES_BELOW[n];
-  const TextBytes point = POINTS_16 & BYTES_BELOW[n + 1] & ~below;
+  const TextBytes below = bytesBelow(n);
+  const TextBytes point = POINTS_16 & bytesBelow(n + 1) & ~below;
   return (digits & below) | point | ((digits & ~below) << 8);
 }
 
@@ -242,7 +244,7 @@ int writeBody(char* out, const DigitString& s) {
     // A value below 1: no zero before the point, then -e - 1 zeros (at most
     // fourteen here) and the digits.
     const int zeros = -e - 1;
-    storeBytes(out, '.' | ((ZEROS_16 << 8) & BYTES_BELOW[zeros + 1]) | (s.digits << (8 * (zeros + 1))));
+    storeBytes(out, '.' | ((ZEROS_16 << 8) & bytesBelow(zeros + 1)) | (s.digits << (8 * (zeros + 1))));
     return 1 + zeros + length;
   }
   // Exponent form: d0, the other digits after a point, "D", sign, three

@@ -176,7 +176,7 @@ void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* 
 
   struct sigaction action {};
   action.sa_sigaction = reportFault;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
   // A second fault while the report runs takes the default action at once.
   sigemptyset(&action.sa_mask);
   for (int signal : FAULT_SIGNALS) sigaddset(&action.sa_mask, signal);

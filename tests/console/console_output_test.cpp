@@ -16,7 +16,7 @@ class ConsoleOutput : public ::testing::Test {
   void moveTo(int column) { writeConsole(console, std::string(static_cast<std::size_t>(column), 'x')); }
 
   std::string row(int r) const {
-    return std::string(console.cells[r].begin(), console.cells[r].end());
+    return std::string(console.gridRow(r).begin(), console.gridRow(r).end());
   }
 
   testing::FakeTerminal terminal;

@@ -128,7 +128,7 @@ TEST(LineEditor, EndsAndInterruptsOnItsKeys) {
   EXPECT_EQ(applyKey(state, KEY_ENTER), KeyEffect::Accept);
   EXPECT_EQ(applyKey(state, KEY_INTERRUPT), KeyEffect::Interrupt);
   EXPECT_EQ(applyKey(state, KEY_BREAK), KeyEffect::Break);
-  EXPECT_EQ(applyKey(state, '\x82'), KeyEffect::Nothing);  // a lead byte alone
+  EXPECT_EQ(applyKey(state, 0x82), KeyEffect::Nothing);  // a lead byte alone
   EXPECT_EQ(state.length, 0);
 }
 

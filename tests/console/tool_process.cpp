@@ -2,11 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// openpty and login_tty: declared in <pty.h> and <utmp.h> by glibc, in
+// <util.h> or <libutil.h> by the BSDs.
+#if __has_include(<pty.h>)
+#include <pty.h>
 #include <utmp.h>
+#elif __has_include(<util.h>)
+#include <util.h>
+#else
+#include <libutil.h>
+#endif
 
 #include <cstdlib>
 #include <map>

@@ -57,7 +57,7 @@ TEST(KmlClients, DocumentsValidateAgainstTheKmlSchema) {
 // extended precision, rounded to double; the far edge adds the tile size
 // the same way.
 double edge(int count) { return static_cast<double>(static_cast<long double>(count) / 3600.0L); }
-double farEdge(double near) { return static_cast<double>(static_cast<long double>(near) + TILE); }
+double farEdge(double near) { return static_cast<double>(static_cast<long double>(near) + static_cast<long double>(TILE)); }
 
 void expectNumber(double read, double expected, const std::string& what) {
   // Fifteen significant digits.

@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Centres, CompleteRun,
                                            Centre{"-33.91", "151.13", 0},
                                            Centre{"-0_5_0", "-70_0_0", 0},
                                            Centre{"0.02", "-0.04", 0}),
-                         [](const ::testing::TestParamInfo<Centre>& info) {
-                           return "centre" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<Centre>& centre) {
+                           return "centre" + std::to_string(centre.index);
                          });
 
 TEST(CompleteRun, FirstOverlayOfTheWorkedExample) {

@@ -37,7 +37,7 @@ std::string modelText(double x) {
   // Scaling into [1, 10).
   int e = 0;
   if (extendedCompare(v, one) == Ordering::Less) {
-    for (int i = 0; i < POWER_STEP_COUNT; ++i) {
+    for (std::size_t i = 0; i < POWER_STEPS.size(); ++i) {
       if (extendedCompare(v, NEGATIVE_POWERS[i]) != Ordering::Greater) {
         v = extendedDiv(v, NEGATIVE_POWERS[i], state);
         e += POWER_STEPS[i];
@@ -49,7 +49,7 @@ std::string modelText(double x) {
       v = extendedMul(v, POWER_TEN, state);
     }
   } else if (extendedCompare(v, two) != Ordering::Less) {
-    for (int i = 0; i < POWER_STEP_COUNT; ++i) {
+    for (std::size_t i = 0; i < POWER_STEPS.size(); ++i) {
       if (extendedCompare(v, POSITIVE_POWERS[i]) != Ordering::Less) {
         v = extendedDiv(v, POSITIVE_POWERS[i], state);
         e += POWER_STEPS[i];

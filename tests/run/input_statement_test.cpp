@@ -62,7 +62,7 @@ class InputStatement : public ::testing::Test {
   void expectGridOnScreen(const FakeTerminal& terminal) {
     const Console& console = rt_->console;
     for (int r = 0; r < CONSOLE_ROWS; ++r) {
-      std::string grid(console.cells[r].begin(), console.cells[r].end());
+      std::string grid(console.gridRow(r).begin(), console.gridRow(r).end());
       EXPECT_EQ(terminal.screen.cells(r), grid) << "row " << r << "\n" << terminal.screen.text();
     }
     EXPECT_EQ(terminal.screen.cursorRow(), console.row);

@@ -48,8 +48,12 @@ void Screen::lineFeed() {
   grid_.emplace_back(static_cast<std::size_t>(columns_), " ");
 }
 
+std::string& Screen::cellAt(int r, int c) {
+  return grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+}
+
 void Screen::eraseCells(int r, int from, int to) {
-  for (int c = from; c < to; ++c) grid_[r][c] = " ";
+  for (int c = from; c < to; ++c) cellAt(r, c) = " ";
 }
 
 void Screen::put(const std::string& character, int width) {
@@ -60,8 +64,8 @@ void Screen::put(const std::string& character, int width) {
     column_ = 0;
     lineFeed();
   }
-  grid_[row_][column_] = character;
-  if (width == 2) grid_[row_][column_ + 1] = "";
+  cellAt(row_, column_) = character;
+  if (width == 2) cellAt(row_, column_ + 1) = "";
   column_ += width;
   if (column_ >= columns_) {
     column_ = columns_ - 1;
@@ -114,7 +118,8 @@ void Screen::decodeText(unsigned char byte) {
 }
 
 void Screen::feed(std::string_view bytes) {
-  for (unsigned char byte : bytes) {
+  for (char text : bytes) {
+    const auto byte = static_cast<unsigned char>(text);
     if (parse_ == Parse::Escape) {
       parse_ = byte == '[' ? Parse::Csi : Parse::Text;
       parameters_.clear();
@@ -160,14 +165,14 @@ void Screen::feed(std::string_view bytes) {
 
 std::string Screen::row(int r) const {
   std::string out;
-  for (const std::string& cell : grid_[r]) out += cell;
+  for (const std::string& cell : grid_[static_cast<std::size_t>(r)]) out += cell;
   std::size_t end = out.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : out.substr(0, end + 1);
 }
 
 std::string Screen::cells(int r) const {
   std::string out;
-  for (const std::string& cell : grid_[r]) out += cell;
+  for (const std::string& cell : grid_[static_cast<std::size_t>(r)]) out += cell;
   return out;
 }
 

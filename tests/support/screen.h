@@ -38,6 +38,7 @@ class Screen {
   void lineFeed();
   void escape(char final, const std::string& parameters);
   void eraseCells(int r, int from, int to);
+  std::string& cellAt(int r, int c);
   void decodeText(unsigned char byte);
 
   Encoding encoding_;
