@@ -212,15 +212,23 @@ long double frndint(long double x) {
 BENCHMARK(softBinary<extendedAdd>)->Name("Add/software");
 X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, add, [](long double x, long double y) { return x + y; })->Name("Add/x87");)
 BENCHMARK(softBinary<extendedSub>)->Name("Subtract/software");
-X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, sub, [](long double x, long double y) { return x - y; })->Name("Subtract/x87");)
+X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, sub, [](long double x, long double y) {
+             return x - y;
+           })->Name("Subtract/x87");)
 BENCHMARK(softBinary<extendedMul>)->Name("Multiply/software");
-X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, mul, [](long double x, long double y) { return x * y; })->Name("Multiply/x87");)
+X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, mul, [](long double x, long double y) {
+             return x * y;
+           })->Name("Multiply/x87");)
 BENCHMARK(softBinary<extendedDiv>)->Name("Divide/software");
 X87_BESIDE(BENCHMARK_CAPTURE(hostBinary, div, [](long double x, long double y) { return x / y; })->Name("Divide/x87");)
 BENCHMARK(softToDouble)->Name("ToDouble/software");
-X87_BESIDE(BENCHMARK_CAPTURE(hostUnary, toDouble, [](long double x) { return static_cast<double>(x); })->Name("ToDouble/x87");)
+X87_BESIDE(BENCHMARK_CAPTURE(hostUnary, toDouble, [](long double x) {
+             return static_cast<double>(x);
+           })->Name("ToDouble/x87");)
 BENCHMARK(softToSingle)->Name("ToSingle/software");
-X87_BESIDE(BENCHMARK_CAPTURE(hostUnary, toSingle, [](long double x) { return static_cast<float>(x); })->Name("ToSingle/x87");)
+X87_BESIDE(BENCHMARK_CAPTURE(hostUnary, toSingle, [](long double x) {
+             return static_cast<float>(x);
+           })->Name("ToSingle/x87");)
 BENCHMARK(softFromDouble)->Name("FromDouble/software");
 X87_BESIDE(BENCHMARK(hostFromDouble)->Name("FromDouble/x87");)
 BENCHMARK(softRoundToIntegral<RoundingMode::NearestEven>)->Name("RoundNearest/software");

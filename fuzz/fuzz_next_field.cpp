@@ -13,10 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!field) return 0;
   if (line.find(field->value) == std::string_view::npos) std::abort();
   // Blanks around an unquoted value are never part of it.
-  bool quoted = line.find_first_not_of(' ') != std::string_view::npos &&
-                line[line.find_first_not_of(' ')] == '"';
-  if (!quoted && !field->value.empty() &&
-      (field->value.front() == ' ' || field->value.back() == ' ')) {
+  bool quoted = line.find_first_not_of(' ') != std::string_view::npos && line[line.find_first_not_of(' ')] == '"';
+  if (!quoted && !field->value.empty() && (field->value.front() == ' ' || field->value.back() == ' ')) {
     std::abort();
   }
   return 0;

@@ -50,7 +50,7 @@ bool wellFormedBody(std::string_view body) {
   const std::size_t d = body.find('D');
   if (d == std::string_view::npos) {
     if (!digitsAndPoint(body, digits, point) || digits == 0 || digits > 15) return false;
-    if (body[0] == '0') return false;                                      // no zero before the point
+    if (body[0] == '0') return false;                                       // no zero before the point
     if (point && (body.back() == '0' || body.back() == '.')) return false;  // no trailing zero
     return true;
   }

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libkml-dev libzip-dev libxml2-utils strace unzip libclang-rt-dev)
 missing=()
 for package in "${packages[@]}"; do
@@ -16,8 +16,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
-# The folders include each other in one direction only.
+# The folders include each other in one direction only, and every source
+# is laid out as .clang-format says (the x87 differential test keeps its
+# hand layout for now).
 bash scripts/check_includes.sh
+find src tests fuzz bench catalogue \( -name '*.cpp' -o -name '*.h' \) \
+  ! -path tests/numeric/extended_differential_test.cpp -print0 |
+  xargs -0 clang-format --dry-run -Werror
 
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # leave room for others on a big machine
 # Every build of the test command treats compiler warnings as errors.

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "run/run_frame.h"
 #include "console/terminal.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"
+#include "run/run_frame.h"
 
 namespace {
 
@@ -60,6 +60,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tilekml: %s\n", error.c_str());
     return EXIT_AFTER_FAILURE;
   }
-  return startRun(rt, *terminal, argv[0],
-                  [&](Runtime& run) { runOverlayGenerator(run, *tileServerBase); });
+  return startRun(rt, *terminal, argv[0], [&](Runtime& run) { runOverlayGenerator(run, *tileServerBase); });
 }

@@ -40,8 +40,7 @@ void advanceCells(Console* console, CursorModel& cursor, int cells) {
 
 // Moves the cursor over `bytes`, drawing them into the grid when a console
 // is given. Used both to write and to learn where an item will end.
-void runCursor(Console* console, CursorModel& cursor, std::uint8_t& heldLead,
-               std::string_view bytes) {
+void runCursor(Console* console, CursorModel& cursor, std::uint8_t& heldLead, std::string_view bytes) {
   for (char text : bytes) {
     const auto byte = static_cast<std::uint8_t>(text);
     if (cursor.leadHeld) {
@@ -73,9 +72,7 @@ void runCursor(Console* console, CursorModel& cursor, std::uint8_t& heldLead,
   }
 }
 
-CursorModel cursorOf(const Console& console) {
-  return CursorModel{console.column, console.row, console.leadHeld};
-}
+CursorModel cursorOf(const Console& console) { return CursorModel{console.column, console.row, console.leadHeld}; }
 
 // The column at which the cursor stands after `bytes` are written.
 int columnAfter(const Console& console, std::string_view bytes) {
@@ -149,9 +146,7 @@ void selectConsole(Console& console, int n) {
   if (!console.open) signalError(ERR_NO_CONSOLE, LOC_SELECT_WINDOW_GONE);
 }
 
-void printString(Console& console, std::string_view item, Separator separator) {
-  printItem(console, item, separator);
-}
+void printString(Console& console, std::string_view item, Separator separator) { printItem(console, item, separator); }
 
 void printNumber(Console& console, double value, Separator separator) {
   printItem(console, formatPrintNumber(value), separator);

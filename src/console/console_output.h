@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "values/print_layout.h"
 #include "errors/error_signal.h"
 #include "numeric/extended.h"
+#include "values/print_layout.h"
 
 namespace tilekml {
 

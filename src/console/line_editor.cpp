@@ -16,8 +16,7 @@ void eraseBytes(LineEditState& s, int at, int count) {
 // would pass LINE_LIMIT.
 KeyEffect insertCharacter(LineEditState& s, const std::uint8_t* bytes, int size) {
   if (s.length + size > LINE_LIMIT) return KeyEffect::Refused;
-  std::copy_backward(s.line.begin() + s.cursor, s.line.begin() + s.length,
-                     s.line.begin() + s.length + size);
+  std::copy_backward(s.line.begin() + s.cursor, s.line.begin() + s.length, s.line.begin() + s.length + size);
   std::copy(bytes, bytes + size, s.line.begin() + s.cursor);
   s.length += size;
   s.cursor += size;

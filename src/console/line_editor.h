@@ -40,12 +40,12 @@ struct LineEditState {
 
 // What one key did, for the side that shows the line.
 enum class KeyEffect : std::uint8_t {
-  Nothing,      // ignored, or a lead byte is held
-  Changed,      // the line, the cursor or the mode changed
-  Refused,      // the character does not fit: beep
-  Accept,       // Enter: the line is complete
-  Interrupt,    // Ctrl+C
-  Break,        // Ctrl+X: the interruption raised as error 98
+  Nothing,    // ignored, or a lead byte is held
+  Changed,    // the line, the cursor or the mode changed
+  Refused,    // the character does not fit: beep
+  Accept,     // Enter: the line is complete
+  Interrupt,  // Ctrl+C
+  Break,      // Ctrl+X: the interruption raised as error 98
 };
 
 KeyEffect applyKey(LineEditState& state, std::uint8_t code);

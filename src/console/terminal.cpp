@@ -102,8 +102,7 @@ bool openWakePipe(int fds[2]) {
   for (int i = 0; i < 2; ++i) {
     const int descriptorFlags = ::fcntl(fds[i], F_GETFD);
     const int statusFlags = ::fcntl(fds[i], F_GETFL);
-    if (descriptorFlags < 0 || statusFlags < 0 ||
-        ::fcntl(fds[i], F_SETFD, descriptorFlags | FD_CLOEXEC) != 0 ||
+    if (descriptorFlags < 0 || statusFlags < 0 || ::fcntl(fds[i], F_SETFD, descriptorFlags | FD_CLOEXEC) != 0 ||
         ::fcntl(fds[i], F_SETFL, statusFlags | O_NONBLOCK) != 0) {
       ::close(fds[0]);
       ::close(fds[1]);
@@ -134,9 +133,7 @@ bool enterRawMode() {
 
 class ProcessTerminal final : public Terminal {
  public:
-  explicit ProcessTerminal(std::atomic<bool>& interruptPending) {
-    interruptFlag = &interruptPending;
-  }
+  explicit ProcessTerminal(std::atomic<bool>& interruptPending) { interruptFlag = &interruptPending; }
 
   ~ProcessTerminal() override {
     restore();
@@ -154,9 +151,8 @@ class ProcessTerminal final : public Terminal {
     if (!output_.open(std::string(CODE_PAGE_932), encoding, why) ||
         !input_.open(encoding, std::string(CODE_PAGE_932), why)) {
       error = "unknown console encoding '" + encoding + "'" +
-              (std::getenv(CONSOLE_ENCODING_VARIABLE) != nullptr
-                   ? std::string(" (") + CONSOLE_ENCODING_VARIABLE + ")"
-                   : std::string(" (from the locale)")) +
+              (std::getenv(CONSOLE_ENCODING_VARIABLE) != nullptr ? std::string(" (") + CONSOLE_ENCODING_VARIABLE + ")"
+                                                                 : std::string(" (from the locale)")) +
               ": " + why;
       return false;
     }
@@ -176,9 +172,7 @@ class ProcessTerminal final : public Terminal {
   }
 
   // A failed write means the console is gone: the output is dropped.
-  void write(std::string_view bytes) override {
-    writeAll(STDOUT_FILENO, output_.convert(bytes, true).bytes);
-  }
+  void write(std::string_view bytes) override { writeAll(STDOUT_FILENO, output_.convert(bytes, true).bytes); }
 
   // A bell in a transcript file would be noise: only a terminal rings.
   void beep() override {
@@ -255,8 +249,7 @@ class ProcessTerminal final : public Terminal {
   bool waitForInput() {
     int timeout = -1;
     if (decoder_.pending()) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          escapeSince_ + ESCAPE_TIMEOUT - Clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(escapeSince_ + ESCAPE_TIMEOUT - Clock::now());
       timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
@@ -364,8 +357,7 @@ class ProcessTerminal final : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending,
-                                              std::string& error) {
+std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error) {
   auto terminal = std::make_unique<ProcessTerminal>(interruptPending);
   if (!terminal->open(consoleEncodingName(), error)) return nullptr;
   return terminal;

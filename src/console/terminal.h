@@ -44,7 +44,6 @@ class Terminal {
 // The console of the process: standard input and output. `interruptPending`
 // is set (only set) by the interrupt key. Returns null with `error` filled
 // when the console cannot be set up.
-std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending,
-                                              std::string& error);
+std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error);
 
 }  // namespace tilekml

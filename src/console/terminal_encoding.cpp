@@ -2,10 +2,10 @@
 
 #include <langinfo.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <strings.h>
 
 #include "values/code_page_932.h"
 
@@ -18,9 +18,7 @@ bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool isUtf8(std::string_view encoding) {
-  return sameName(encoding, "UTF-8") || sameName(encoding, "UTF8");
-}
+bool isUtf8(std::string_view encoding) { return sameName(encoding, "UTF-8") || sameName(encoding, "UTF8"); }
 
 bool isAsciiOnly(std::string_view codeset) {
   return codeset.empty() || sameName(codeset, "ANSI_X3.4-1968") || sameName(codeset, "ASCII") ||

@@ -12,20 +12,25 @@ constexpr std::uint8_t LAST_CONTROL_LETTER = 0x1A;  // Ctrl+Z
 // Longer parameter strings belong to nothing this decoder knows.
 constexpr std::size_t PARAMETER_LIMIT = 16;
 
-void key(std::vector<DecodedInput>& out, std::uint8_t code) {
-  out.push_back({DecodedInput::Kind::Key, code});
-}
+void key(std::vector<DecodedInput>& out, std::uint8_t code) { out.push_back({DecodedInput::Kind::Key, code}); }
 
 // Final byte of ESC [ or ESC O for the cursor keys and Home/End, 0 for none.
 std::uint8_t cursorKey(std::uint8_t final) {
   switch (final) {
-    case 'A': return KEY_UP;
-    case 'B': return KEY_DOWN;
-    case 'C': return KEY_RIGHT;
-    case 'D': return KEY_LEFT;
-    case 'H': return KEY_HOME;
-    case 'F': return KEY_END;
-    default: return 0;
+    case 'A':
+      return KEY_UP;
+    case 'B':
+      return KEY_DOWN;
+    case 'C':
+      return KEY_RIGHT;
+    case 'D':
+      return KEY_LEFT;
+    case 'H':
+      return KEY_HOME;
+    case 'F':
+      return KEY_END;
+    default:
+      return 0;
   }
 }
 

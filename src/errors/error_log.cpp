@@ -18,15 +18,15 @@ std::string timeStamp() {
   std::tm local{};
   if (::localtime_r(&now, &local) == nullptr) return {};
   char text[64];
-  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
 
 }  // namespace
 
-void writeErrorRecord(const StoreRoots& roots, std::string_view module, std::uint16_t line,
-                      ErrorCode code, LocationCode location) {
+void writeErrorRecord(const StoreRoots& roots, std::string_view module, std::uint16_t line, ErrorCode code,
+                      LocationCode location) {
   if (roots.userRoot.empty()) return;
   try {
     std::vector<StoredValue> record = {
@@ -48,8 +48,7 @@ void writeErrorRecord(const StoreRoots& roots, std::string_view module, std::uin
 ErrorCode recordSystemError(const StoreRoots& roots, int platformError) {
   if (!roots.userRoot.empty()) {
     try {
-      writeValues(roots.userRoot, ERROR_LOG_KEY,
-                  {numberValue("APIERR", static_cast<std::uint32_t>(platformError))});
+      writeValues(roots.userRoot, ERROR_LOG_KEY, {numberValue("APIERR", static_cast<std::uint32_t>(platformError))});
     } catch (const std::bad_alloc&) {
       // The value is simply not written.
     }

@@ -19,9 +19,7 @@ struct ErrorSignal {
   LocationCode location;
 };
 
-[[noreturn]] inline void signalError(ErrorCode code, LocationCode location) {
-  throw ErrorSignal{code, location};
-}
+[[noreturn]] inline void signalError(ErrorCode code, LocationCode location) { throw ErrorSignal{code, location}; }
 
 // Runs `make` and returns what it made. Running out of memory meanwhile
 // (std::bad_alloc, or std::length_error for a size beyond what the host

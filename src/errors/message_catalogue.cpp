@@ -1,7 +1,7 @@
 #include "errors/message_catalogue.h"
 
-#include <climits>
 #include <dlfcn.h>
+#include <climits>
 #include <new>
 #include <optional>
 #include <string>
@@ -40,8 +40,7 @@ std::optional<StoredValue> catalogueSetting(const StoreRoots& roots) {
 std::string cataloguePath(const StoredValue& setting) {
   const std::string& directory = setting.text;
   if (setting.type != ValueType::TEXT || directory.empty() || directory.back() != '/' ||
-      directory.find('\0') != std::string::npos ||
-      directory.size() + FILE_NAME_ALLOWANCE > PATH_LIMIT) {
+      directory.find('\0') != std::string::npos || directory.size() + FILE_NAME_ALLOWANCE > PATH_LIMIT) {
     return {};
   }
   return directory + CATALOGUE_FILE_NAME;

@@ -1,10 +1,10 @@
 #include "errors/store_file.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include "errors/write_all.h"
 
@@ -141,8 +141,7 @@ bool makeDirectories(char* path) noexcept {
   return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool joinStorePath(char* out, std::size_t capacity, const char* directory,
-                   std::string_view name) noexcept {
+bool joinStorePath(char* out, std::size_t capacity, const char* directory, std::string_view name) noexcept {
   FixedSink sink{out, capacity};
   sink.put(std::string_view(directory));
   sink.put('/');
@@ -155,8 +154,7 @@ bool replaceStoreFile(const char* directory, const char* data, std::size_t lengt
   char name[STORE_NAME_ROOM];
   char temporary[STORE_PATH_MAX];
   char target[STORE_PATH_MAX];
-  if (!temporaryName(name, sizeof name) ||
-      !joinStorePath(temporary, sizeof temporary, directory, name) ||
+  if (!temporaryName(name, sizeof name) || !joinStorePath(temporary, sizeof temporary, directory, name) ||
       !joinStorePath(target, sizeof target, directory, STORE_FILE_NAME)) {
     return false;
   }

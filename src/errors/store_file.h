@@ -174,7 +174,6 @@ bool makeDirectories(char* path) noexcept;
 bool replaceStoreFile(const char* directory, const char* data, std::size_t length) noexcept;
 
 // `directory` + "/" + `name` into `out`; false when it does not fit.
-bool joinStorePath(char* out, std::size_t capacity, const char* directory,
-                   std::string_view name) noexcept;
+bool joinStorePath(char* out, std::size_t capacity, const char* directory, std::string_view name) noexcept;
 
 }  // namespace tilekml

@@ -99,9 +99,8 @@ std::vector<StoredValue> readValues(std::string_view root, std::string_view keyP
   if (length < 0) return {};
   file.resize(static_cast<std::size_t>(length));
   std::vector<StoredValue> values;
-  bool intact = forEachStoreLine(file, [&values](std::string_view, const StoreLine& fields) {
-    setValue(values, decodeLine(fields));
-  });
+  bool intact = forEachStoreLine(
+      file, [&values](std::string_view, const StoreLine& fields) { setValue(values, decodeLine(fields)); });
   if (!intact) return {};
   return values;
 }
@@ -113,8 +112,7 @@ const StoredValue* findValue(const std::vector<StoredValue>& values, std::string
   return nullptr;
 }
 
-bool writeValues(std::string_view root, std::string_view keyPath,
-                 const std::vector<StoredValue>& values) {
+bool writeValues(std::string_view root, std::string_view keyPath, const std::vector<StoredValue>& values) {
   std::string directory = keyDirectory(root, keyPath);
   if (directory.empty()) return false;
   std::vector<StoredValue> merged = readValues(root, keyPath);

@@ -58,7 +58,6 @@ const StoredValue* findValue(const std::vector<StoredValue>& values, std::string
 // name is overwritten in place, a new one goes to the end, and the values
 // not named keep what they held. The file is replaced atomically. False
 // when nothing could be written.
-bool writeValues(std::string_view root, std::string_view keyPath,
-                 const std::vector<StoredValue>& values);
+bool writeValues(std::string_view root, std::string_view keyPath, const std::vector<StoredValue>& values);
 
 }  // namespace tilekml

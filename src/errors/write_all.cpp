@@ -1,7 +1,7 @@
 #include "errors/write_all.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tilekml {
 

@@ -12,8 +12,6 @@ namespace tilekml {
 // write(2), so a signal handler may use it.
 bool writeAll(int fd, const char* data, std::size_t length) noexcept;
 
-inline bool writeAll(int fd, std::string_view bytes) noexcept {
-  return writeAll(fd, bytes.data(), bytes.size());
-}
+inline bool writeAll(int fd, std::string_view bytes) noexcept { return writeAll(fd, bytes.data(), bytes.size()); }
 
 }  // namespace tilekml

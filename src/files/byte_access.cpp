@@ -33,13 +33,9 @@ Dcb& checkedDcb(const ChannelTable& table, std::uint16_t channel, ChannelSites s
   return *dcb;
 }
 
-bool isReadable(FileKind kind) {
-  return kind == FileKind::BinaryRead || kind == FileKind::BinaryReadWrite;
-}
+bool isReadable(FileKind kind) { return kind == FileKind::BinaryRead || kind == FileKind::BinaryReadWrite; }
 
-bool isWritable(FileKind kind) {
-  return kind == FileKind::BinaryWrite || kind == FileKind::BinaryReadWrite;
-}
+bool isWritable(FileKind kind) { return kind == FileKind::BinaryWrite || kind == FileKind::BinaryReadWrite; }
 
 bool isBinary(FileKind kind) { return kind == FileKind::BinaryRead || isWritable(kind); }
 
@@ -49,8 +45,7 @@ void checkReadFits(const Dcb& dcb, std::size_t count, LocationCode site) {
 }
 
 // Reads `count` bytes at the position into `target`.
-void readAtPosition(const ChannelTable& table, Dcb& dcb, char* target, std::size_t count,
-                    LocationCode site) {
+void readAtPosition(const ChannelTable& table, Dcb& dcb, char* target, std::size_t count, LocationCode site) {
   std::size_t got = 0;
   if (int error = readFileAt(dcb.handle, target, count, dcb.position, got)) {
     signalError(systemErrorCode(table, error), site);
@@ -60,8 +55,7 @@ void readAtPosition(const ChannelTable& table, Dcb& dcb, char* target, std::size
   dcb.position = static_cast<std::uint32_t>(dcb.position + count);
 }
 
-void writeAtPosition(const ChannelTable& table, Dcb& dcb, const char* source, std::size_t count,
-                     LocationCode site) {
+void writeAtPosition(const ChannelTable& table, Dcb& dcb, const char* source, std::size_t count, LocationCode site) {
   std::uint64_t end = std::uint64_t{dcb.position} + count;
   // Past 4 GiB the 32-bit position would wrap onto the start of the file.
   if (end > std::numeric_limits<std::uint32_t>::max()) {
@@ -83,24 +77,28 @@ std::int32_t fileLength(ChannelTable& table, std::uint16_t channel) {
   return static_cast<std::int32_t>(length);
 }
 
-void seekChannel(ChannelTable& table, std::uint16_t channel, std::uint32_t offset,
-                 std::int32_t origin) {
+void seekChannel(ChannelTable& table, std::uint16_t channel, std::uint32_t offset, std::int32_t origin) {
   Dcb& dcb = checkedDcb(table, channel, {LOC_SEEK_CHANNEL_RANGE, LOC_SEEK_NOT_OPEN});
   if (!isBinary(dcb.kind)) signalError(ERR_BAD_MODE, LOC_SEEK_KIND);
   std::uint32_t target = offset;  // unsigned sums wrap around
   switch (origin) {
-    case ORIGIN_START: break;
-    case ORIGIN_CURRENT: target += dcb.position; break;
-    case ORIGIN_END: target += dcb.size; break;
-    default: signalError(ERR_INVALID_ARGUMENT, LOC_SEEK_ORIGIN);
+    case ORIGIN_START:
+      break;
+    case ORIGIN_CURRENT:
+      target += dcb.position;
+      break;
+    case ORIGIN_END:
+      target += dcb.size;
+      break;
+    default:
+      signalError(ERR_INVALID_ARGUMENT, LOC_SEEK_ORIGIN);
   }
   // The end of the file itself is a valid position; beyond it is not.
   if (target > dcb.size) signalError(ERR_ACCESS_DENIED, LOC_SEEK_BEYOND_END);
   dcb.position = target;
 }
 
-void getBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count,
-              StringValue& variable) {
+void getBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count, StringValue& variable) {
   Dcb& dcb = checkedDcb(table, channel, {LOC_GET_CHANNEL_RANGE, LOC_GET_NOT_OPEN});
   if (!isReadable(dcb.kind)) signalError(ERR_BAD_MODE, LOC_GET_KIND);
   if (count != 0) {
@@ -119,8 +117,7 @@ void getBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count,
   variable = std::move(bytes);
 }
 
-void putBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count,
-              const StringValue& variable) {
+void putBytes(ChannelTable& table, std::uint16_t channel, std::uint32_t count, const StringValue& variable) {
   Dcb& dcb = checkedDcb(table, channel, {LOC_PUT_CHANNEL_RANGE, LOC_PUT_NOT_OPEN});
   if (!isWritable(dcb.kind)) signalError(ERR_BAD_MODE, LOC_PUT_KIND);
   if (count != 0) {

@@ -8,8 +8,7 @@
 namespace tilekml {
 
 ErrorCode systemErrorCode(const ChannelTable& table, int platformError) {
-  return table.store != nullptr ? recordSystemError(*table.store, platformError)
-                                : mapPlatformError(platformError);
+  return table.store != nullptr ? recordSystemError(*table.store, platformError) : mapPlatformError(platformError);
 }
 
 void closeChannel(ChannelTable& table, std::uint16_t channel) {

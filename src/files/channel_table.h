@@ -23,9 +23,7 @@ struct ChannelTable {
   const StoreRoots* store = nullptr;
 };
 
-inline bool isChannelNumber(std::uint16_t channel) {
-  return channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL;
-}
+inline bool isChannelNumber(std::uint16_t channel) { return channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL; }
 
 // The control block open on a channel, or null (also for a bad number).
 inline Dcb* channelDcb(const ChannelTable& table, std::uint16_t channel) {

@@ -9,8 +9,7 @@ namespace tilekml {
 namespace {
 
 constexpr std::array<std::string_view, 11> DEVICE_NAMES = {
-    "KYBD:", "SCRN:", "LPT0:", "LPT1:", "LPT2:", "LPT3:",
-    "COM0:", "COM1:", "COM2:", "COM3:", "COM4:"};
+    "KYBD:", "SCRN:", "LPT0:", "LPT1:", "LPT2:", "LPT3:", "COM0:", "COM1:", "COM2:", "COM3:", "COM4:"};
 
 constexpr std::array<std::string_view, 8> OPTION_DEVICES = {
     "LPT1:", "LPT2:", "LPT3:", "COM0:", "COM1:", "COM2:", "COM3:", "COM4:"};

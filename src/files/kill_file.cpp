@@ -18,8 +18,7 @@ void killFile(ChannelTable& table, const StringValue& name) {
   std::string fullPath;
   FileStatus status;
   if (fileName.find('\0') != std::string::npos || resolveFullPath(fileName, fullPath) != 0 ||
-      fullPath.size() > MAX_FULL_PATH || queryPathStatus(fullPath, status) != 0 ||
-      status.isDirectory) {
+      fullPath.size() > MAX_FULL_PATH || queryPathStatus(fullPath, status) != 0 || status.isDirectory) {
     signalError(ERR_FILE_NOT_FOUND, LOC_KILL_MISSING);
   }
 

@@ -76,9 +76,7 @@ void applySharingRules(std::uint16_t& mode, std::uint16_t& share) {
   }
 }
 
-ShareBits shareBitsOf(std::uint16_t share) {
-  return share >= SHARE_NONE ? 0 : static_cast<ShareBits>(share);
-}
+ShareBits shareBitsOf(std::uint16_t share) { return share >= SHARE_NONE ? 0 : static_cast<ShareBits>(share); }
 
 [[noreturn]] void failOpen(ErrorCode code) { signalError(code, LOC_OPEN_FILE); }
 
@@ -109,11 +107,10 @@ bool sharingAllows(const Dcb& held, FileAccess access, ShareBits share) {
 // The option, the name and the file itself, once the name, channel, mode
 // and sharing have passed: everything that fails here fails at the file
 // site.
-void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t mode,
-                       std::uint16_t share, std::uint16_t channel, bool optionAllowed,
-                       std::int32_t givenRecordLength) {
-  std::uint16_t recordLength = givenRecordLength == 0 ? DEFAULT_RECORD_LENGTH
-                                                      : static_cast<std::uint16_t>(givenRecordLength);
+void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t mode, std::uint16_t share,
+                       std::uint16_t channel, bool optionAllowed, std::int32_t givenRecordLength) {
+  std::uint16_t recordLength =
+      givenRecordLength == 0 ? DEFAULT_RECORD_LENGTH : static_cast<std::uint16_t>(givenRecordLength);
 
   std::string fileName(name);
   std::string option;
@@ -146,8 +143,8 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   // Memory the open cannot have is code 7 at the file site.
   std::unique_ptr<Dcb> dcb = allocateOrSignal([] { return std::make_unique<Dcb>(); }, LOC_OPEN_FILE);
   if (rule.kind == FileKind::Random) {
-    dcb->recordBuffer = allocateOrSignal(
-        [&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); }, LOC_OPEN_FILE);
+    dcb->recordBuffer =
+        allocateOrSignal([&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); }, LOC_OPEN_FILE);
   }
 
   if (int error = resolveFullPath(fileName, dcb->path)) failOpenSystem(table, error);
@@ -206,16 +203,15 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
     }
   }
 
-  dcb->readBuffer = allocateOrSignal(
-      [] { return std::make_unique_for_overwrite<std::byte[]>(READ_BUFFER_SIZE); }, LOC_OPEN_FILE);
+  dcb->readBuffer =
+      allocateOrSignal([] { return std::make_unique_for_overwrite<std::byte[]>(READ_BUFFER_SIZE); }, LOC_OPEN_FILE);
   table.dcbs[channel] = std::move(dcb);
 }
 
 }  // namespace
 
-void openChannel(ChannelTable& table, const StringValue& name, std::uint16_t mode,
-                 std::uint16_t share, std::uint16_t channel, bool hasRecordLength,
-                 std::int32_t recordLength) {
+void openChannel(ChannelTable& table, const StringValue& name, std::uint16_t mode, std::uint16_t share,
+                 std::uint16_t channel, bool hasRecordLength, std::int32_t recordLength) {
   if (name.size() > MAX_NAME_LENGTH) signalError(ERR_BAD_FILE_NAME, LOC_OPEN_NAME_TOO_LONG);
   if (!isChannelNumber(channel)) signalError(ERR_BAD_CHANNEL, LOC_OPEN_CHANNEL_RANGE);
   if (table.dcbs[channel]) signalError(ERR_ALREADY_OPEN, LOC_OPEN_ALREADY_OPEN);

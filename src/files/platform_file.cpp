@@ -16,15 +16,26 @@ constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // the umask takes its share
 int openFlags(FileAccess access, OpenRule rule) {
   int flags = O_CLOEXEC;
   switch (access) {
-    case FileAccess::Read: flags |= O_RDONLY; break;
-    case FileAccess::Write: flags |= O_WRONLY; break;
-    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+    case FileAccess::Read:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::Write:
+      flags |= O_WRONLY;
+      break;
+    case FileAccess::ReadWrite:
+      flags |= O_RDWR;
+      break;
   }
   switch (rule) {
-    case OpenRule::MustExist: break;
+    case OpenRule::MustExist:
+      break;
     // O_EXCL also refuses a symbolic link at the name, dangling or not.
-    case OpenRule::CreateNew: flags |= O_CREAT | O_EXCL; break;
-    case OpenRule::OpenOrCreate: flags |= O_CREAT; break;
+    case OpenRule::CreateNew:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case OpenRule::OpenOrCreate:
+      flags |= O_CREAT;
+      break;
   }
   return flags;
 }
@@ -92,8 +103,7 @@ int truncateFile(const PlatformHandle& file) {
   return result == 0 ? 0 : errno;
 }
 
-int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std::uint64_t offset,
-               std::size_t& done) {
+int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std::uint64_t offset, std::size_t& done) {
   done = 0;
   while (done < count) {
     ssize_t got = ::pread(file.fd(), buffer + done, count - done, static_cast<off_t>(offset + done));
@@ -107,8 +117,8 @@ int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std:
   return 0;
 }
 
-int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count,
-                std::uint64_t offset, std::uint64_t size) {
+int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count, std::uint64_t offset,
+                std::uint64_t size) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t put = ::pwrite(file.fd(), buffer + done, count - done, static_cast<off_t>(offset + done));

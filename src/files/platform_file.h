@@ -60,16 +60,15 @@ int truncateFile(const PlatformHandle& file);
 
 // Reads up to `count` bytes at `offset`; `done` tells how many arrived,
 // fewer only at the end of the file.
-int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std::uint64_t offset,
-               std::size_t& done);
+int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std::uint64_t offset, std::size_t& done);
 
 // Writes all `count` bytes at `offset` (a partial write is continued; a
 // write that makes no progress is a full disk). When the write fails after
 // part of it has grown the file past `size`, the file is cut back to
 // `size`: it then holds only whole writes, and the end-of-file byte that a
 // closing sequential file gets lands after them, not inside a torn item.
-int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count,
-                std::uint64_t offset, std::uint64_t size);
+int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count, std::uint64_t offset,
+                std::uint64_t size);
 
 int removeFile(const std::string& name);
 

@@ -34,17 +34,22 @@ std::uint16_t columnAfter(std::uint16_t column, std::string_view item) {
       case '\t':
         column = static_cast<std::uint16_t>((column & ~(TAB_STOP - 1)) + TAB_STOP);
         break;
-      case '\r': column = 0; break;
-      case '\n': break;
-      default: ++column; break;
+      case '\r':
+        column = 0;
+        break;
+      case '\n':
+        break;
+      default:
+        ++column;
+        break;
     }
   }
   return column;
 }
 
 bool isPrintable(FileKind kind) {
-  return kind == FileKind::SequentialOutput || kind == FileKind::Append ||
-         kind == FileKind::BinaryWrite || kind == FileKind::BinaryReadWrite;
+  return kind == FileKind::SequentialOutput || kind == FileKind::Append || kind == FileKind::BinaryWrite ||
+         kind == FileKind::BinaryReadWrite;
 }
 
 // `text` holds the item; the separator's bytes are added to it so that the
@@ -99,15 +104,14 @@ void printItem(ChannelTable& table, std::string_view item, Separator separator) 
   printToFile(table, text, separator, STRING_SITES);
 }
 
-void printNumberItem(ChannelTable& table, double value, Separator separator,
-                     NumberTextRewrite rewrite) {
+void printNumberItem(ChannelTable& table, double value, Separator separator, NumberTextRewrite rewrite) {
   std::string text = formatPrintNumber(value);
   if (rewrite != nullptr) text = rewrite(std::move(text));
   printToFile(table, text, separator, VARIABLE_SITES);
 }
 
-void printNumberItem(ChannelTable& table, Extended value, ArithmeticState& state,
-                     Separator separator, NumberTextRewrite rewrite) {
+void printNumberItem(ChannelTable& table, Extended value, ArithmeticState& state, Separator separator,
+                     NumberTextRewrite rewrite) {
   // A value beyond the double range raises here, before anything is written.
   std::string text = formatPrintNumber(value, state);
   if (rewrite != nullptr) text = rewrite(std::move(text));

@@ -24,8 +24,8 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
   const std::uint64_t below = wide::shiftRightJam128(small, 0, distance).lo;
   if (!subtract) return pack(negative, extended_rounding::roundAndPack<EXTENDED_FORMAT>(exp, big, below, state));
   // big - below loses at most its leading bit.
-  return pack(negative, extended_rounding::normalizeRoundAndPack<EXTENDED_FORMAT>(exp, big - (below != 0),
-                                                                                  0 - below, state));
+  return pack(negative,
+              extended_rounding::normalizeRoundAndPack<EXTENDED_FORMAT>(exp, big - (below != 0), 0 - below, state));
 }
 
 // Exponents less than 64 apart, the common case, as one 128-bit addition
@@ -37,8 +37,7 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
 // difference with its top bit at 126, or a difference that lost leading
 // bits.
 [[gnu::always_inline]] inline Extended addNear(bool negative, bool subtract, std::int32_t exp, std::uint64_t big,
-                                               std::uint32_t distance, std::uint64_t small,
-                                               ArithmeticState& state) {
+                                               std::uint32_t distance, std::uint64_t small, ArithmeticState& state) {
   const Uint128 bigWide = static_cast<Uint128>(big) << 63;
   // small << 63 shifted right by distance, word by word: the compiler's own
   // 128-bit shift would also allow for a distance of 64 or more, which
@@ -53,7 +52,7 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
   const Uint128 mask = 0 - static_cast<Uint128>(subtract);
   const Uint128 r = bigWide + ((smallWide ^ mask) - mask);
   std::uint64_t hi = static_cast<std::uint64_t>(r >> 64), lo = static_cast<std::uint64_t>(r);
-  if (hi == 0) [[unlikely]] {  // cancellation of 64 bits or more
+  if (hi == 0) [[unlikely]] {         // cancellation of 64 bits or more
     if (lo == 0) return zero(false);  // an exact zero difference is +0 (to nearest)
     hi = lo;
     lo = 0;
@@ -79,9 +78,7 @@ Extended addFar(bool negative, bool subtract, std::int32_t exp, std::uint64_t bi
   // b's magnitude is the larger when its key, exponent above significand,
   // is: one 128-bit comparison. (A denormal's normalized exponent is at
   // least -62, so adding 64 keeps every key's exponent part positive.)
-  auto key = [](Unpacked v) {
-    return (static_cast<Uint128>(static_cast<std::uint32_t>(v.exp + 64)) << 64) | v.sig;
-  };
+  auto key = [](Unpacked v) { return (static_cast<Uint128>(static_cast<std::uint32_t>(v.exp + 64)) << 64) | v.sig; };
   const bool swap = key(b) > key(a);
   const auto aExp = static_cast<std::uint32_t>(a.exp), bExp = static_cast<std::uint32_t>(b.exp);
   const auto exp = static_cast<std::int32_t>(select(swap, bExp, aExp));
@@ -136,8 +133,6 @@ inline Extended addSigned(Extended a, Extended b, bool bNegative, ArithmeticStat
 
 Extended extendedAdd(Extended a, Extended b, ArithmeticState& state) { return addSigned(a, b, signOf(b), state); }
 
-Extended extendedSub(Extended a, Extended b, ArithmeticState& state) {
-  return addSigned(a, b, !signOf(b), state);
-}
+Extended extendedSub(Extended a, Extended b, ArithmeticState& state) { return addSigned(a, b, !signOf(b), state); }
 
 }  // namespace tilekml

@@ -95,8 +95,7 @@ Extended fromMagnitude(bool negative, std::uint64_t magnitude) {
 }  // namespace
 
 Extended extendedFromInt64(std::int64_t value) {
-  const std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   return fromMagnitude(value < 0, magnitude);
 }
 

@@ -25,7 +25,7 @@ Extended propagateNaN(Extended a, Extended b, ArithmeticState& state);
 // normal: an unsupported encoding gives the real indefinite and a NaN
 // gives the propagated NaN, both before any other condition is looked at.
 // Returns true when `result` is the operation's result.
-bool screenOperands(Extended a, extended_bits::Kind aKind, Extended b, extended_bits::Kind bKind,
-                    Extended& result, ArithmeticState& state);
+bool screenOperands(Extended a, extended_bits::Kind aKind, Extended b, extended_bits::Kind bKind, Extended& result,
+                    ArithmeticState& state);
 
 }  // namespace tilekml::extended_nan

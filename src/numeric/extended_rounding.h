@@ -13,8 +13,7 @@ namespace tilekml::extended_rounding {
 // Whether discarding `dropped` (the bits below the last kept one, read
 // against `half`, the weight of the first discarded bit) moves the kept
 // value one unit away from zero.
-inline bool roundsAway(RoundingMode mode, bool negative, bool lastKeptOdd, std::uint64_t dropped,
-                       std::uint64_t half) {
+inline bool roundsAway(RoundingMode mode, bool negative, bool lastKeptOdd, std::uint64_t dropped, std::uint64_t half) {
   switch (mode) {
     case RoundingMode::NearestEven:
       // Above one half, or exactly one half with an odd last bit: one
@@ -81,7 +80,6 @@ inline RoundedSig roundSignificand(std::uint64_t sig, std::uint64_t extra) {
     return {sum & ~(UNIT - 1), sum < jammed, (jammed & (UNIT - 1)) != 0};
   }
 }
-
 
 // The results at the edges of the exponent range: exp below 1, or so high
 // that rounding may reach the infinity exponent.

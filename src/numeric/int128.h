@@ -5,7 +5,8 @@
 #pragma once
 
 #if !defined(__SIZEOF_INT128__)
-#error "tilekml needs the compiler's 128-bit integer type (unsigned __int128), as GCC and Clang have it on 64-bit targets"
+#error \
+    "tilekml needs the compiler's 128-bit integer type (unsigned __int128), as GCC and Clang have it on 64-bit targets"
 #endif
 
 namespace tilekml {

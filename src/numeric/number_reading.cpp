@@ -33,9 +33,9 @@ Extended heldDigitsValue(const NumberScan& scan, ArithmeticState& state) {
   if (scan.digitsHeld <= LEAD_DIGITS) return extendedFromUint64(scan.leadDigits);
   // The accumulator of up to 28 digits is below 10^28 < 2^94, so 128 bits
   // hold it while it is joined from its two parts.
-  const Uint128 accumulator =
-      static_cast<Uint128>(scan.leadDigits) * INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(scan.digitsHeld - LEAD_DIGITS)] +
-      scan.tailDigits;
+  const Uint128 accumulator = static_cast<Uint128>(scan.leadDigits) *
+                                  INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(scan.digitsHeld - LEAD_DIGITS)] +
+                              scan.tailDigits;
   const auto dropped = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(accumulator >> 64)));  // 0 to 30
   const Extended top = extendedFromUint64(static_cast<std::uint64_t>(accumulator >> dropped));
   if (dropped == 0) return top;
@@ -68,7 +68,7 @@ bool isWholeIn(Extended x, std::int64_t low, std::int64_t high) {
   if (x.signif == 0) return true;  // zero of either sign
   const int exponent = (x.signExp & 0x7FFF) - 0x3FFF;
   if (exponent < 0 || exponent > 62) return false;  // below 1, or far beyond any int32
-  const int fractionBits = 63 - exponent;             // 1 to 63
+  const int fractionBits = 63 - exponent;           // 1 to 63
   if ((x.signif & ((std::uint64_t{1} << fractionBits) - 1)) != 0) return false;
   const auto magnitude = static_cast<std::int64_t>(x.signif >> fractionBits);
   const std::int64_t value = extendedSign(x) ? -magnitude : magnitude;

@@ -46,8 +46,7 @@ std::uint64_t loadEight(const char* p, const char* end) {
 // v & 0x7F >= 10, without a carry into the next byte; v itself has the
 // top bit for the bytes from 0x80 on.
 int digitRunLength(std::uint64_t values) {
-  const std::uint64_t notDigit =
-      (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
+  const std::uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
   return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
 }
 
@@ -66,8 +65,7 @@ std::uint32_t leadingDigitsValue(std::uint64_t values, int count) {
 // while fewer than 28 are held) and returns where the run ends; count
 // grows by the number of digits read, held or not. The accumulator is
 // worked on in locals: stores through scan could alias the text bytes.
-const char* holdDigits(const char* p, const char* begin, const char* end, NumberScan& scan,
-                       std::int64_t& count) {
+const char* holdDigits(const char* p, const char* begin, const char* end, NumberScan& scan, std::int64_t& count) {
   std::uint64_t lead = scan.leadDigits;
   std::uint64_t tail = scan.tailDigits;
   int held = scan.digitsHeld;
@@ -80,7 +78,8 @@ const char* holdDigits(const char* p, const char* begin, const char* end, Number
         const std::uint64_t values = loadEight(p, end) ^ ASCII_ZEROS;
         const int run = digitRunLength(values);
         if (held + run > LEAD_DIGITS) break;
-        if (run > 0) lead = lead * INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(run)] + leadingDigitsValue(values, run);
+        if (run > 0)
+          lead = lead * INTEGER_POWERS_OF_TEN[static_cast<std::size_t>(run)] + leadingDigitsValue(values, run);
         held += run;
         p += run;
         if (run < 8) {

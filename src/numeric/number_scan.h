@@ -9,7 +9,7 @@
 namespace tilekml {
 
 enum class NumberForm {
-  None,         // the text does not start like a number: int16 0
+  None,  // the text does not start like a number: int16 0
   Decimal,
   Hexadecimal,  // after "&H" or "&h"
   Octal,        // after "&O" or "&o"

@@ -1,10 +1,10 @@
 #include "overlay/centre_point.h"
 
-#include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "numeric/number_reading.h"
 #include "overlay/statement_lines.h"
+#include "run/run_frame.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -52,8 +52,7 @@ double parseDegMinSec(Runtime& rt, const StringValue& text, std::uint16_t firstL
   beginStatement(rt, lines::after(firstLine, lines::DMS_READ_MINUTES));
   Extended minutesLength = ar.sub(ar.sub(ar.of(secondMark), ar.of(firstMark)), ar.of(1));
   afterFirst = roundToArgument(ar.add(ar.of(firstMark), ar.of(1)), rt.arith);
-  std::int16_t minutes =
-      readField(rt, stringMid(text, afterFirst, roundToArgument(minutesLength, rt.arith)));
+  std::int16_t minutes = readField(rt, stringMid(text, afterFirst, roundToArgument(minutesLength, rt.arith)));
 
   // The text's length.
   beginStatement(rt, lines::after(firstLine, lines::DMS_TAKE_LENGTH));
@@ -66,13 +65,12 @@ double parseDegMinSec(Runtime& rt, const StringValue& text, std::uint16_t firstL
 
   // ((degrees + minutes / 60) + seconds / 3600), in this grouping.
   beginStatement(rt, lines::after(firstLine, lines::DMS_JOIN_DEGREES));
-  Extended value = ar.add(ar.add(ar.of(degrees), ar.div(ar.of(minutes), ar.of(60.0))),
-                          ar.div(ar.of(seconds), ar.of(3600.0)));
+  Extended value =
+      ar.add(ar.add(ar.of(degrees), ar.div(ar.of(minutes), ar.of(60.0))), ar.div(ar.of(seconds), ar.of(3600.0)));
   return ar.storeDouble(value);
 }
 
-CentrePoint readCentrePoint(Runtime& rt, const StringValue& latitudeText,
-                            const StringValue& longitudeText) {
+CentrePoint readCentrePoint(Runtime& rt, const StringValue& latitudeText, const StringValue& longitudeText) {
   CentrePoint centre;
   if (detectCentreForm(rt, latitudeText) == CentreForm::DegMinSec) {
     centre.latitude = parseDegMinSec(rt, latitudeText, lines::READ_LATITUDE_DMS);

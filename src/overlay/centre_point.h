@@ -24,7 +24,6 @@ CentreForm detectCentreForm(Runtime& rt, const StringValue& latitudeText);
 double parseDegMinSec(Runtime& rt, const StringValue& text, std::uint16_t firstLine);
 
 // Both texts in the form the latitude chose.
-CentrePoint readCentrePoint(Runtime& rt, const StringValue& latitudeText,
-                            const StringValue& longitudeText);
+CentrePoint readCentrePoint(Runtime& rt, const StringValue& latitudeText, const StringValue& longitudeText);
 
 }  // namespace tilekml

@@ -1,11 +1,11 @@
 #include "overlay/final_output.h"
 
-#include "run/run_frame.h"
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "overlay/kml_document.h"
 #include "overlay/statement_lines.h"
+#include "run/run_frame.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -35,8 +35,7 @@ void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   beginStatement(rt, lines::TAKE_WATCH_LENGTH);
   std::int32_t size = fileLength(rt.channels, WORK_CHANNEL);
   beginStatement(rt, lines::OPEN_OUTPUT_FILE);
-  openChannel(rt.channels, concatenate(fileName, ".kml"), MODE_BINARY_NEW, SHARE_OTHERS_READ_WRITE,
-              OUTPUT_CHANNEL);
+  openChannel(rt.channels, concatenate(fileName, ".kml"), MODE_BINARY_NEW, SHARE_OTHERS_READ_WRITE, OUTPUT_CHANNEL);
 
   // Offsets 0 to size - 2: every byte but the final end-of-file byte.
   beginStatement(rt, lines::TAKE_LAST_OFFSET);

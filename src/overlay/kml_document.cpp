@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "run/run_frame.h"
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "overlay/statement_lines.h"
+#include "run/run_frame.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -19,8 +19,7 @@ constexpr std::uint16_t SHARE_OTHERS_READ = 1;
 const StringValue NAME_MARK = "new/";
 
 // One print statement on the document's channel: one item, its separator.
-void writePiece(Runtime& rt, std::uint16_t line, const StringValue& piece,
-                Separator separator = Separator::NewLine) {
+void writePiece(Runtime& rt, std::uint16_t line, const StringValue& piece, Separator separator = Separator::NewLine) {
   beginStatement(rt, line);
   selectPrintChannel(rt.channels, KML_CHANNEL);
   printItem(rt.channels, piece, separator);
@@ -46,7 +45,8 @@ void writeHead(Runtime& rt) {
   writePiece(rt, lines::WRITE_XML_ENCODING, concatenate(concatenate(" encoding=", quoted("UTF-8")), "?>"));
   writePiece(rt, lines::WRITE_KML_NAMESPACE, concatenate("<kml xmlns=", quoted(KML_NAMESPACE)), Separator::Adjoin);
   writePiece(rt, lines::WRITE_GX_NAMESPACE, concatenate(" xmlns:gx=", quoted(GX_NAMESPACE)), Separator::Adjoin);
-  writePiece(rt, lines::WRITE_KML_PREFIX_NAMESPACE, concatenate(" xmlns:kml=", quoted(KML_NAMESPACE)), Separator::Adjoin);
+  writePiece(rt, lines::WRITE_KML_PREFIX_NAMESPACE, concatenate(" xmlns:kml=", quoted(KML_NAMESPACE)),
+             Separator::Adjoin);
   writePiece(rt, lines::WRITE_ATOM_NAMESPACE, concatenate(concatenate(" xmlns:atom=", quoted(ATOM_NAMESPACE)), ">"));
   writePiece(rt, lines::WRITE_FOLDER_OPEN, "<Folder>");
   writePiece(rt, lines::WRITE_FOLDER_NAME, "<name>DENSHIKOKUDO-15</name>");

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "run/runtime.h"
 #include "overlay/tile_table.h"
+#include "run/runtime.h"
 
 namespace tilekml {
 

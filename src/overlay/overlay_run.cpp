@@ -1,7 +1,6 @@
 #include "overlay/overlay_run.h"
 
 #include "console/console_output.h"
-#include "run/input_statement.h"
 #include "overlay/banner.h"
 #include "overlay/centre_point.h"
 #include "overlay/final_output.h"
@@ -9,6 +8,7 @@
 #include "overlay/statement_lines.h"
 #include "overlay/tile_table.h"
 #include "overlay/tile_window.h"
+#include "run/input_statement.h"
 #include "run/run_frame.h"
 #include "values/string_ops.h"
 
@@ -49,7 +49,10 @@ struct Step {
 
 const Step MAIN_SEQUENCE[] = {
     {lines::DECLARE_TILE_URLS, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.urls, {TILE_SLOTS}); }},
-    {lines::DECLARE_TILE_EDGES, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.edges, {TILE_SLOTS, 1}); }},
+    {lines::DECLARE_TILE_EDGES,
+     [](Runtime&, OverlayRun& run) {
+       declareArray(run.tiles.edges, {TILE_SLOTS, 1});
+     }},
     {lines::CLEAR_TILE_COUNTS, [](Runtime&, OverlayRun& run) { run.tiles.tileCount = 0; }},
     {lines::CLEAR_TILE_COUNTS, [](Runtime&, OverlayRun& run) { run.tileTotal = 0; }},
     {lines::SET_TILE_SIZE, [](Runtime&, OverlayRun&) { /* TILE_SIZE_DEG is the program's constant */ }},
@@ -60,14 +63,9 @@ const Step MAIN_SEQUENCE[] = {
     {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_LONGITUDE, LONGITUDE_PROMPT, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_FILE_NAME, FILE_NAME_PROMPT, run.fileName); }},
     {PHASE,
-     [](Runtime& rt, OverlayRun& run) {
-       run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText);
-     }},
+     [](Runtime& rt, OverlayRun& run) { run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
-    {PHASE,
-     [](Runtime& rt, OverlayRun& run) {
-       enumerateTiles(rt, run.window, run.tileServerBase, run.tiles);
-     }},
+    {PHASE, [](Runtime& rt, OverlayRun& run) { enumerateTiles(rt, run.window, run.tileServerBase, run.tiles); }},
     {lines::TAKE_TILE_TOTAL, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.tileCount; }},
     {lines::END_TILE_LIST,
      [](Runtime& rt, OverlayRun&) {

@@ -1,11 +1,11 @@
 #include "overlay/tile_table.h"
 
 #include "console/console_output.h"
-#include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "numeric/number_text.h"
 #include "overlay/statement_lines.h"
+#include "run/run_frame.h"
 #include "values/string_ops.h"
 
 namespace tilekml {
@@ -26,8 +26,7 @@ double degreesOf(Runtime& rt, ArcSeconds count) {
 }
 
 // One pass of the inner loop: the tile at (x, y).
-void addTile(Runtime& rt, ArcSeconds x, ArcSeconds y, const StringValue& tileServerBase,
-             TileTable& table) {
+void addTile(Runtime& rt, ArcSeconds x, ArcSeconds y, const StringValue& tileServerBase, TileTable& table) {
   Arithmetic ar(rt.arith);
   StringValue name = makeTileName(rt, x, y);
 
@@ -67,8 +66,7 @@ void addTile(Runtime& rt, ArcSeconds x, ArcSeconds y, const StringValue& tileSer
 StringValue makeTileName(Runtime& rt, ArcSeconds longitude, ArcSeconds latitude) {
   beginStatement(rt, lines::NAME_TEXT);
   StringValue text = concatenate(
-      concatenate(concatenate(concatenate(longToText(longitude), "00-"), longToText(latitude)), "00-"),
-      "img.png");
+      concatenate(concatenate(concatenate(longToText(longitude), "00-"), longToText(latitude)), "00-"), "img.png");
 
   // Every blank goes: the sign positions of positive counts.
   beginStatement(rt, lines::NAME_CLEAR);
@@ -95,8 +93,7 @@ StringValue makeTileName(Runtime& rt, ArcSeconds longitude, ArcSeconds latitude)
   return text;
 }
 
-void enumerateTiles(Runtime& rt, const TileWindow& window, const StringValue& tileServerBase,
-                    TileTable& table) {
+void enumerateTiles(Runtime& rt, const TileWindow& window, const StringValue& tileServerBase, TileTable& table) {
   beginStatement(rt, lines::START_LONGITUDE);
   ArcSeconds x = window.west;
   for (;;) {

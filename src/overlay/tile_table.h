@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "run/runtime.h"
 #include "overlay/tile_window.h"
+#include "run/runtime.h"
 #include "values/fixed_array.h"
 #include "values/string_value.h"
 
@@ -28,7 +28,6 @@ StringValue makeTileName(Runtime& rt, ArcSeconds longitude, ArcSeconds latitude)
 
 // Every tile of the window, longitude outside and latitude inside, each
 // listed on the console and stored in the table.
-void enumerateTiles(Runtime& rt, const TileWindow& window, const StringValue& tileServerBase,
-                    TileTable& table);
+void enumerateTiles(Runtime& rt, const TileWindow& window, const StringValue& tileServerBase, TileTable& table);
 
 }  // namespace tilekml

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "run/run_frame.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "overlay/statement_lines.h"
+#include "run/run_frame.h"
 
 namespace tilekml {
 namespace {
@@ -15,8 +15,7 @@ struct Corner {
   CornerParts parts;
 };
 
-Corner corner(Runtime& rt, std::uint16_t line, double from, double offset, bool add,
-              std::uint16_t splitLine) {
+Corner corner(Runtime& rt, std::uint16_t line, double from, double offset, bool add, std::uint16_t splitLine) {
   beginStatement(rt, line);
   Arithmetic ar(rt.arith);
   Extended v = add ? ar.add(ar.of(from), ar.of(offset)) : ar.sub(ar.of(from), ar.of(offset));
@@ -30,8 +29,7 @@ Corner corner(Runtime& rt, std::uint16_t line, double from, double offset, bool 
 ArcSeconds cornerCount(Runtime& rt, const CornerParts& parts, std::uint16_t line) {
   beginStatement(rt, line);
   Arithmetic ar(rt.arith);
-  Extended count = ar.add(ar.add(ar.mul(ar.of(parts.degrees), ar.of(3600)),
-                                 ar.mul(ar.of(parts.minutes), ar.of(60))),
+  Extended count = ar.add(ar.add(ar.mul(ar.of(parts.degrees), ar.of(3600)), ar.mul(ar.of(parts.minutes), ar.of(60))),
                           ar.of(parts.seconds));
   return roundToInt32(count, rt.arith);
 }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "run/runtime.h"
 #include "overlay/centre_point.h"
+#include "run/runtime.h"
 
 namespace tilekml {
 

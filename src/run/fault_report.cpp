@@ -6,15 +6,15 @@
 // when the report is installed.
 #include "run/fault_report.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <signal.h>
 #include <string>
-#include <unistd.h>
 
 #include "errors/error_log_values.h"
 #include "errors/store_file.h"
@@ -37,13 +37,11 @@ constexpr std::string_view FAULT_TEXT =
     "\x91\xb1\x8d\x73\x95\x73\x89\xc2\x94\x5c\x82\xc8\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad"
     "\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
 // "(モジュール名不明)"
-constexpr std::string_view UNKNOWN_MODULE =
-    "\x28\x83\x82\x83\x57\x83\x85\x81\x5b\x83\x8b\x96\xbc\x95\x73\x96\xbe\x29";
+constexpr std::string_view UNKNOWN_MODULE = "\x28\x83\x82\x83\x57\x83\x85\x81\x5b\x83\x8b\x96\xbc\x95\x73\x96\xbe\x29";
 // "行]\r\n"
 constexpr std::string_view LINE_CLOSE = "\x8d\x73\x5d\r\n";
 
-constexpr std::string_view FAULT_VALUE_NAMES[] = {"XMODL", "XLINE", "XMODE",
-                                                  "XRTL",  "XADDR", "XCODE"};
+constexpr std::string_view FAULT_VALUE_NAMES[] = {"XMODL", "XLINE", "XMODE", "XRTL", "XADDR", "XCODE"};
 
 // What the handler needs. A signal handler reaches state only through a
 // global, so this is the one the fault report keeps for the run.
@@ -90,8 +88,7 @@ bool isFaultValue(std::string_view escapedName) {
 // The fault values replace those of an earlier fault; every other value of
 // the key (the error record, "APIERR") stays. A damaged file counts as empty,
 // as it does for every reader.
-void writeFaultRecord(std::string_view module, std::uint16_t line, std::uint32_t address,
-                      std::uint32_t code) {
+void writeFaultRecord(std::string_view module, std::uint16_t line, std::uint32_t address, std::uint32_t code) {
   if (state.keyDirectory[0] == '\0' || !makeDirectories(state.keyDirectory)) return;
   FixedSink sink{rewrittenFile, sizeof rewrittenFile};
   putHeader(sink);
@@ -157,8 +154,7 @@ void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* 
   if (roots != nullptr) {
     std::string directory = keyDirectory(roots->userRoot, ERROR_LOG_KEY);
     if (!directory.empty() && directory.size() < sizeof state.keyDirectory &&
-        joinStorePath(state.storePath, sizeof state.storePath, directory.c_str(),
-                      STORE_FILE_NAME)) {
+        joinStorePath(state.storePath, sizeof state.storePath, directory.c_str(), STORE_FILE_NAME)) {
       std::memcpy(state.keyDirectory, directory.c_str(), directory.size() + 1);
     }
   }

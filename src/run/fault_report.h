@@ -1,9 +1,9 @@
 // The report of an unexpected processor fault (a fatal signal).
 #pragma once
 
-#include "run/run_state.h"
 #include "console/terminal.h"
 #include "errors/value_store.h"
+#include "run/run_state.h"
 
 namespace tilekml {
 

@@ -5,9 +5,7 @@
 
 namespace tilekml {
 
-void inputPrompt(Runtime& rt, std::string_view prompt, PromptKind kind) {
-  inputPrompt(rt.console, prompt, kind);
-}
+void inputPrompt(Runtime& rt, std::string_view prompt, PromptKind kind) { inputPrompt(rt.console, prompt, kind); }
 
 void inputItems(Runtime& rt, StringValue& variable) {
   switch (inputItems(rt.console, variable)) {

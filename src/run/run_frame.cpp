@@ -41,9 +41,7 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   return rt.run.exitStatus;
 }
 
-void registerModule(Runtime& rt, std::string_view moduleName) {
-  rt.run.moduleName = std::string(moduleName);
-}
+void registerModule(Runtime& rt, std::string_view moduleName) { rt.run.moduleName = std::string(moduleName); }
 
 void statementService(Runtime& rt) {
   RunState& run = rt.run;

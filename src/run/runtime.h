@@ -2,11 +2,11 @@
 #pragma once
 
 #include "console/console.h"
-#include "run/run_state.h"
-#include "run/runtime_error.h"
 #include "errors/value_store.h"
 #include "files/channel_table.h"
 #include "numeric/extended.h"
+#include "run/run_state.h"
+#include "run/runtime_error.h"
 
 namespace tilekml {
 

@@ -1,13 +1,13 @@
 #include "run/runtime_error.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "console/console_output.h"
-#include "run/run_frame.h"
 #include "errors/error_log.h"
 #include "errors/message_catalogue.h"
+#include "run/run_frame.h"
 
 namespace tilekml {
 namespace {

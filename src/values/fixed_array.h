@@ -49,8 +49,7 @@ struct FixedArray {
 namespace detail {
 
 template <typename T, std::size_t DIMENSIONS>
-void declareWithBounds(FixedArray<T, DIMENSIONS>& array,
-                       const std::array<std::uint32_t, DIMENSIONS>& upperBounds) {
+void declareWithBounds(FixedArray<T, DIMENSIONS>& array, const std::array<std::uint32_t, DIMENSIONS>& upperBounds) {
   // An array is declared at most once.
   if (array.declared) signalError(ERR_REDECLARED, LOC_ARRAY_REDECLARED);
 

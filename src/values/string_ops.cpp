@@ -66,14 +66,12 @@ StringValue stringMid(const StringValue& s, std::int32_t start, std::int32_t cou
   const std::size_t from = static_cast<std::size_t>(start);
   if (from > s.size()) return StringValue();
   // substr keeps at most the bytes up to the end of s.
-  return allocateOrSignal([&] { return s.substr(from - 1, static_cast<std::size_t>(count)); },
-                  LOC_STRING_COPY_MEMORY);
+  return allocateOrSignal([&] { return s.substr(from - 1, static_cast<std::size_t>(count)); }, LOC_STRING_COPY_MEMORY);
 }
 
 StringValue stringLeft(const StringValue& s, std::int32_t n) {
   if (n < 0) signalError(ERR_INVALID_ARGUMENT, LOC_LEFT_LENGTH);
-  return allocateOrSignal([&] { return s.substr(0, static_cast<std::size_t>(n)); },
-                  LOC_STRING_COPY_MEMORY);
+  return allocateOrSignal([&] { return s.substr(0, static_cast<std::size_t>(n)); }, LOC_STRING_COPY_MEMORY);
 }
 
 StringValue stringRight(const StringValue& s, std::int32_t n) {
@@ -82,9 +80,7 @@ StringValue stringRight(const StringValue& s, std::int32_t n) {
   return allocateOrSignal([&] { return s.substr(s.size() - kept); }, LOC_STRING_COPY_MEMORY);
 }
 
-std::int32_t stringLength(const StringValue& s) {
-  return static_cast<std::int32_t>(s.size());
-}
+std::int32_t stringLength(const StringValue& s) { return static_cast<std::int32_t>(s.size()); }
 
 StringValue charsFromCodes(std::initializer_list<std::uint32_t> codes) {
   // Negative codes arrive here as large unsigned numbers and fail the same

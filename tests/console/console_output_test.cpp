@@ -15,9 +15,7 @@ class ConsoleOutput : public ::testing::Test {
   // Puts the cursor at `column` of the current row.
   void moveTo(int column) { writeConsole(console, std::string(static_cast<std::size_t>(column), 'x')); }
 
-  std::string row(int r) const {
-    return std::string(console.gridRow(r).begin(), console.gridRow(r).end());
-  }
+  std::string row(int r) const { return std::string(console.gridRow(r).begin(), console.gridRow(r).end()); }
 
   testing::FakeTerminal terminal;
   Console console;
@@ -30,8 +28,7 @@ TEST_F(ConsoleOutput, ZoneMovesToTheNextZoneOrEndsTheLine) {
     int rowsDown;
   };
   const Case cases[] = {
-      {0, 14, 0}, {3, 14, 0}, {13, 14, 0}, {14, 28, 0}, {41, 42, 0},
-      {42, 56, 0}, {55, 56, 0}, {56, 0, 1}, {65, 0, 1},
+      {0, 14, 0}, {3, 14, 0}, {13, 14, 0}, {14, 28, 0}, {41, 42, 0}, {42, 56, 0}, {55, 56, 0}, {56, 0, 1}, {65, 0, 1},
   };
   for (const Case& c : cases) {
     openConsole(console, terminal);

@@ -29,8 +29,7 @@ std::string dialogueOf(const std::string& output, std::size_t length) { return o
 
 TEST(PipedRun, TranscriptReadsAsTyped) {
   const std::string answers = "35.1\n  35.2  \n\"a,b\"\n";
-  const std::string utf8 =
-      BANNER + LATITUDE + "35.1\r\n" + LONGITUDE + "  35.2  \r\n" + FILE_NAME + "\"a,b\"\r\n";
+  const std::string utf8 = BANNER + LATITUDE + "35.1\r\n" + LONGITUDE + "  35.2  \r\n" + FILE_NAME + "\"a,b\"\r\n";
   struct Case {
     const char* name;
     testing::Environment environment;

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "console/terminal.h"
+#include "overlay/statement_lines.h"
 #include "run/input_statement.h"
 #include "run/run_frame.h"
-#include "console/terminal.h"
 #include "tool_process.h"
-#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -31,9 +31,13 @@ const std::string& KEY_PROMPT = testing::KEY_PROMPT_SHOWN;
 // 932: refused with a bell), "あいう", Left,
 // Backspace (removes "い"), Home, Insert, "x" (over "あ", whose second cell
 // becomes a blank), Insert, End, "1", Enter.
-const std::string EDITING = "éあいう\x1b[D\x7f\x1b[H\x1b[2~x\x1b[2~\x1b[F" "1\r";
+const std::string EDITING =
+    "éあいう\x1b[D\x7f\x1b[H\x1b[2~x\x1b[2~\x1b[F"
+    "1\r";
 const std::string EDITED = "x う1";
-const std::string EDITED_CP932 = "x \x82\xa4" "1";
+const std::string EDITED_CP932 =
+    "x \x82\xa4"
+    "1";
 
 bool raw(const struct termios& modes) { return (modes.c_lflag & (ICANON | ECHO)) == 0; }
 

@@ -20,8 +20,7 @@ TEST(EchoLayout, RowsOf80CellsWithoutSplitCharacters) {
   };
   const Case cases[] = {
       {"one row", "abc", 14, {"abc"}},
-      {"a two-byte character fits in the last two cells", std::string(64, 'x') + A, 14,
-       {std::string(64, 'x') + A, ""}},
+      {"a two-byte character fits in the last two cells", std::string(64, 'x') + A, 14, {std::string(64, 'x') + A, ""}},
       {"a two-byte character never starts in the last cell", "x" + A + "y", 78, {"x ", A + "y"}},
       {"a full row ends on the next row", "abcd", 76, {"abcd", ""}},
       {"later rows start at column 0", std::string(100, 'z'), 0, {std::string(80, 'z'), std::string(20, 'z')}},

@@ -39,14 +39,22 @@ TEST(TextConverter, RefusesWhatTheTargetCannotHold) {
   ASSERT_TRUE(in.open("UTF-8", "CP932", error)) << error;
   // "é" (U+00E9) and "😀" (U+1F600) are not in code page 932: each is one
   // refused character, and the text around them stays.
-  TextConverter::Result r = in.convert("a\xc3\xa9" "b\xf0\x9f\x98\x80" "c", false);
+  TextConverter::Result r = in.convert(
+      "a\xc3\xa9"
+      "b\xf0\x9f\x98\x80"
+      "c",
+      false);
   EXPECT_EQ(r.bytes, "abc");
   EXPECT_EQ(r.refused, 2);
 
   // Output keeps its cell count: one '?' per byte it cannot show.
   TextConverter out;
   ASSERT_TRUE(out.open("CP932", "UTF-8", error)) << error;
-  EXPECT_EQ(out.convert("a\x80" "b", true).bytes, "a?b");
+  EXPECT_EQ(out.convert("a\x80"
+                        "b",
+                        true)
+                .bytes,
+            "a?b");
 }
 
 TEST(TextConverter, CodePage932PassesBytesUnchanged) {

@@ -18,11 +18,11 @@
 #endif
 
 #include <cstdlib>
-#include <map>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <thread>
 
 #include <iconv.h>
 
@@ -77,13 +77,11 @@ PipedResult runPiped(const std::string& input, const Environment& environment) {
   return PipedResult{run.out, run.err, run.status};
 }
 
-PtySession::PtySession(const Environment& environment, Screen::Encoding encoding)
-    : screen_(encoding) {
+PtySession::PtySession(const Environment& environment, Screen::Encoding encoding) : screen_(encoding) {
   start([environment] { execTool(environment); }, environment);
 }
 
-PtySession::PtySession(const std::function<int()>& child, const Environment& environment,
-                       Screen::Encoding encoding)
+PtySession::PtySession(const std::function<int()>& child, const Environment& environment, Screen::Encoding encoding)
     : screen_(encoding) {
   start([child] { ::_exit(child()); }, environment);
 }
@@ -136,8 +134,7 @@ void PtySession::drain() {
   }
 }
 
-bool PtySession::waitUntil(const std::function<bool(const Screen&)>& done,
-                           std::chrono::milliseconds limit) {
+bool PtySession::waitUntil(const std::function<bool(const Screen&)>& done, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     drain();
@@ -173,8 +170,8 @@ struct termios PtySession::modes() const {
 }
 
 bool sameModes(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 std::string cp932(const std::string& utf8) {

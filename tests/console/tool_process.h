@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/screen.h"
 #include "support/binary_run.h"
+#include "support/screen.h"
 
 namespace tilekml::testing {
 
@@ -41,8 +41,7 @@ class PtySession {
   // The built tool.
   PtySession(const Environment& environment, Screen::Encoding encoding);
   // A function run in the child, whose result is its exit status.
-  PtySession(const std::function<int()>& child, const Environment& environment,
-             Screen::Encoding encoding);
+  PtySession(const std::function<int()>& child, const Environment& environment, Screen::Encoding encoding);
   ~PtySession();
 
   void type(const std::string& bytes);

@@ -10,9 +10,8 @@
 namespace tilekml::testing {
 
 // Answers the three questions, then one key for a report.
-inline BinaryResult answer(const TempDir& dir, const std::string& latitude,
-                           const std::string& longitude, const std::string& fileName,
-                           std::map<std::string, std::string> extraEnv = {}) {
+inline BinaryResult answer(const TempDir& dir, const std::string& latitude, const std::string& longitude,
+                           const std::string& fileName, std::map<std::string, std::string> extraEnv = {}) {
   auto env = isolatedEnvironment(dir);
   for (auto& [name, value] : extraEnv) env[name] = value;
   return runBinary(BinaryRun{latitude + "\n" + longitude + "\n" + fileName + "\nk\n", dir.path(), env, ""});

@@ -47,7 +47,9 @@ TEST(ErrorReport, CatalogueMessageStandsBetweenTheTwoLines) {
   // Configured machine-wide, as an administrator would.
   ASSERT_TRUE(writeValues(env["XDG_CONFIG_DIRS"], ENV_KEY, {textValue("QRUN", TILEKML_CATALOGUE_DIR)}));
   BinaryResult result = runIntoExistingFile(dir);
-  std::string head = "\r\nTILEKML [227\x8d\x73\x5d\x3a\x83\x47\x83\x89\x81\x5b\x5b" "64]\r\n";
+  std::string head =
+      "\r\nTILEKML [227\x8d\x73\x5d\x3a\x83\x47\x83\x89\x81\x5b\x5b"
+      "64]\r\n";
   std::size_t at = result.out.rfind(head);
   ASSERT_NE(at, std::string::npos) << result.out.substr(result.out.size() - 200);
   std::string rest = result.out.substr(at + head.size());
@@ -82,8 +84,8 @@ TEST(ErrorReport, InterruptionWritesNoRecord) {
   // Ctrl+C at the first question, then a key.
   BinaryResult result = runBinary(BinaryRun{"35\x03k", dir.path(), env, ""});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with(
-      "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[18\x8d\x73\x5d " + KEY_PROMPT + "\r\n"));
+  EXPECT_TRUE(result.out.ends_with("\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[18\x8d\x73\x5d " +
+                                   KEY_PROMPT + "\r\n"));
   EXPECT_TRUE(readValues(env["XDG_CONFIG_HOME"], ERROR_KEY).empty());
 }
 

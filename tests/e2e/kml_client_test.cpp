@@ -34,9 +34,7 @@ const Window WINDOWS[] = {
     {"0", "0", -150, -300, 135, 285},
 };
 
-std::string tileName(int x, int y) {
-  return std::to_string(x) + "00-" + std::to_string(y) + "00-img.png";
-}
+std::string tileName(int x, int y) { return std::to_string(x) + "00-" + std::to_string(y) + "00-img.png"; }
 
 std::string folderOf(int x) { return x < 0 ? "" : std::to_string(x) + "00"; }
 
@@ -45,8 +43,8 @@ TEST(KmlClients, DocumentsValidateAgainstTheKmlSchema) {
   for (const Window& w : WINDOWS) {
     TempDir dir;
     ASSERT_EQ(answer(dir, w.latitude, w.longitude, "doc").status, 0);
-    std::string command = "xmllint --nonet --noout --schema " + std::string(TILEKML_SCHEMA_DIR) +
-                          "ogckml22.xsd " + dir.file("doc.kml") + " 2>" + dir.file("lint.txt");
+    std::string command = "xmllint --nonet --noout --schema " + std::string(TILEKML_SCHEMA_DIR) + "ogckml22.xsd " +
+                          dir.file("doc.kml") + " 2>" + dir.file("lint.txt");
     EXPECT_EQ(std::system(command.c_str()), 0) << w.latitude << "\n" << readFile(dir.file("lint.txt"));
   }
 }
@@ -57,7 +55,9 @@ TEST(KmlClients, DocumentsValidateAgainstTheKmlSchema) {
 // extended precision, rounded to double; the far edge adds the tile size
 // the same way.
 double edge(int count) { return static_cast<double>(static_cast<long double>(count) / 3600.0L); }
-double farEdge(double near) { return static_cast<double>(static_cast<long double>(near) + static_cast<long double>(TILE)); }
+double farEdge(double near) {
+  return static_cast<double>(static_cast<long double>(near) + static_cast<long double>(TILE));
+}
 
 void expectNumber(double read, double expected, const std::string& what) {
   // Fifteen significant digits.

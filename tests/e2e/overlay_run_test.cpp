@@ -42,11 +42,9 @@ TEST_P(CompleteRun, WritesTheDocumentAndCleansUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Centres, CompleteRun,
-                         ::testing::Values(Centre{"35_40_30", "139_45_0", 882},
-                                           Centre{"35.675", "139.75", 882},
+                         ::testing::Values(Centre{"35_40_30", "139_45_0", 882}, Centre{"35.675", "139.75", 882},
                                            Centre{"35.6", "139.7", 861}, Centre{"0", "0", 800},
-                                           Centre{"-33.91", "151.13", 0},
-                                           Centre{"-0_5_0", "-70_0_0", 0},
+                                           Centre{"-33.91", "151.13", 0}, Centre{"-0_5_0", "-70_0_0", 0},
                                            Centre{"0.02", "-0.04", 0}),
                          [](const ::testing::TestParamInfo<Centre>& centre) {
                            return "centre" + std::to_string(centre.index);
@@ -66,7 +64,9 @@ TEST(CompleteRun, FirstOverlayOfTheWorkedExample) {
       "<GroundOverlay>\r\n"
       "\t<name>50278500/50278500-12826500-img.png</name>\r\n"
       "\t<Icon>\r\n"
-      "\t\t<href>" + SERVER + "50278500/50278500-12826500-img.png</href>\r\n"
+      "\t\t<href>" +
+      SERVER +
+      "50278500/50278500-12826500-img.png</href>\r\n"
       "\t</Icon>\r\n"
       "\t<LatLonBox>\r\n"
       "\t\t<north> 35.6333333335506 </north>\r\n"
@@ -79,8 +79,7 @@ TEST(CompleteRun, FirstOverlayOfTheWorkedExample) {
   EXPECT_TRUE(kml.starts_with(head + firstOverlay)) << kml.substr(0, 900);
   EXPECT_TRUE(kml.ends_with("</GroundOverlay>\r\n</Folder>\r\n</kml>\r\n"));
   // The console lists the first tile as " 1", twelve blanks, the name.
-  EXPECT_NE(result.out.find("\r\n 1" + std::string(12, ' ') + "50278500-12826500-img.png\r\n"),
-            std::string::npos);
+  EXPECT_NE(result.out.find("\r\n 1" + std::string(12, ' ') + "50278500-12826500-img.png\r\n"), std::string::npos);
   EXPECT_NE(result.out.find("\r\n 882" + std::string(10, ' ')), std::string::npos);
 }
 
@@ -109,17 +108,15 @@ TEST(CompleteRun, FileNameIsTakenAsTyped) {
 
 TEST(CompleteRun, TileServerSettingIsUsed) {
   TempDir dir;
-  ASSERT_EQ(answer(dir, "35_40_30", "139_45_0", "local", {{"TILEKML_TILE_SERVER", "http://localhost:8080"}})
-                .status,
-            0);
+  ASSERT_EQ(answer(dir, "35_40_30", "139_45_0", "local", {{"TILEKML_TILE_SERVER", "http://localhost:8080"}}).status, 0);
   EXPECT_NE(readFile(dir.file("local.kml"))
                 .find("<href>http://localhost:8080/data/15nti/new/50278500/50278500-12826500-img.png</href>"),
             std::string::npos);
 }
 
 TEST(BadSettings, UnsafeTileServerIsRefusedBeforeTheBanner) {
-  for (const char* server : {"https://x\"><a", "ftp://host", "https://", "https://host/path",
-                             "https://host:99999", "javascript:alert(1)"}) {
+  for (const char* server :
+       {"https://x\"><a", "ftp://host", "https://", "https://host/path", "https://host:99999", "javascript:alert(1)"}) {
     TempDir dir;
     BinaryResult result = answer(dir, "35_40_30", "139_45_0", "out", {{"TILEKML_TILE_SERVER", server}});
     EXPECT_EQ(result.status, 2) << server;

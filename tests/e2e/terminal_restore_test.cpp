@@ -21,8 +21,7 @@ const std::string& KEY_PROMPT = testing::KEY_PROMPT_SHOWN;
 
 // Keys typed after an Enter and before the editor read it are dropped, as
 // on the console, so each answer waits for its question.
-void answer(PtySession& tool, const std::string& latitude, const std::string& longitude,
-            const std::string& fileName) {
+void answer(PtySession& tool, const std::string& latitude, const std::string& longitude, const std::string& fileName) {
   tool.type(latitude + "\r");
   ASSERT_TRUE(tool.waitForText("中心　経度；? ")) << tool.screen().text();
   tool.type(longitude + "\r");
@@ -46,8 +45,7 @@ struct Ending {
 
 TEST(TerminalRestore, AfterEveryKindOfEnd) {
   const Ending endings[] = {
-      {"normal end",
-       [](PtySession& tool) { answer(tool, "35_40_30", "139_45_0", "out"); }, 0},
+      {"normal end", [](PtySession& tool) { answer(tool, "35_40_30", "139_45_0", "out"); }, 0},
       {"error report",
        [](PtySession& tool) {
          answer(tool, "35_40", "139_45_0", "out");

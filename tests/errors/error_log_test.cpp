@@ -33,8 +33,8 @@ bool hasTimeStampForm(std::string_view text) {
 std::time_t parseLocalTime(const std::string& text) {
   std::tm local{};
   local.tm_isdst = -1;
-  std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d", &local.tm_year, &local.tm_mon, &local.tm_mday,
-              &local.tm_hour, &local.tm_min, &local.tm_sec);
+  std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour,
+              &local.tm_min, &local.tm_sec);
   local.tm_year -= 1900;
   local.tm_mon -= 1;
   return std::mktime(&local);
@@ -51,14 +51,10 @@ TEST_F(ErrorLog, RecordHoldsTheEightValuesInOrder) {
   std::vector<StoredValue> values = errorKey();
   ASSERT_EQ(values.size(), 8u);
   const StoredValue expected[] = {
-      textValue("MODL", "TILEKML"),
-      numberValue("LINE", 227),
-      numberValue("CODE", 64),
-      numberValue("FUNC", 0x18),  // LOC_GET_NOT_OPEN is 0x1802
-      numberValue("INFO", 0x02),
-      textValue("TIME", values[5].text),
-      textValue("MODE", MODE_TEXT),
-      textValue("RTL", RTL_TEXT),
+      textValue("MODL", "TILEKML"), numberValue("LINE", 227),
+      numberValue("CODE", 64),      numberValue("FUNC", 0x18),  // LOC_GET_NOT_OPEN is 0x1802
+      numberValue("INFO", 0x02),    textValue("TIME", values[5].text),
+      textValue("MODE", MODE_TEXT), textValue("RTL", RTL_TEXT),
   };
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(values[i], expected[i]) << i;
 

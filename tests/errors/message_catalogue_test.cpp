@@ -57,7 +57,7 @@ TEST_F(MessageCatalogue, ConfiguredCatalogueGivesTheMessage) {
 
 TEST_F(MessageCatalogue, EveryRaisedCodeHasAWholeMessage) {
   configure(roots.userRoot, textValue("QRUN", CATALOGUE_DIR));
-  const ErrorCode codes[] = {5,  6,  7,  9,  10, 11, 13, 15, 16, 27, 28, 50,   51,   52,  54, 55, 57,
+  const ErrorCode codes[] = {5,  6,  7,  9,  10, 11, 13, 15, 16, 27, 28, 50, 51, 52, 54,   55,   57,
                              59, 60, 61, 63, 64, 66, 67, 71, 72, 73, 75, 82, 89, 98, 1000, 1002, 1006};
   for (ErrorCode code : codes) {
     std::string text;
@@ -75,7 +75,7 @@ TEST_F(MessageCatalogue, ShortBufferCutsOnACharacterBoundary) {
     std::size_t length;  // bytes of the text kept
   };
   // Every character of the text is two bytes long.
-  const Case cases[] = {{1, false, 0}, {2, false, 0}, {3, true, 2}, {5, true, 4},
+  const Case cases[] = {{1, false, 0}, {2, false, 0},  {3, true, 2},  {5, true, 4},
                         {6, true, 4},  {25, true, 24}, {26, true, 24}};
   for (const Case& c : cases) {
     char buffer[40];
@@ -85,14 +85,13 @@ TEST_F(MessageCatalogue, ShortBufferCutsOnACharacterBoundary) {
       EXPECT_EQ(std::string(buffer), FILE_EXISTS_TEXT.substr(0, c.length)) << c.size;
     }
     // Nothing is written past the buffer.
-    EXPECT_TRUE(std::all_of(buffer + c.size, buffer + sizeof buffer, [](char b) { return b == 'Z'; }))
-        << c.size;
+    EXPECT_TRUE(std::all_of(buffer + c.size, buffer + sizeof buffer, [](char b) { return b == 'Z'; })) << c.size;
   }
 }
 
 TEST_F(MessageCatalogue, UnusableSettingGivesNoMessage) {
   const StoredValue settings[] = {
-      numberValue("QRUN", 1),                                                 // not a text
+      numberValue("QRUN", 1),                                                // not a text
       textValue("QRUN", CATALOGUE_DIR.substr(0, CATALOGUE_DIR.size() - 1)),  // no final "/"
       textValue("QRUN", ""),
       textValue("QRUN", base + "/"),  // no library there

@@ -35,20 +35,19 @@ TEST_F(ValueStore, EveryByteAndBothTypesReadBack) {
 }
 
 TEST_F(ValueStore, WritesOverwriteTheirValuesAndKeepTheRest) {
-  ASSERT_TRUE(writeValues(roots.userRoot, ERROR_KEY,
-                          {numberValue("A", 1), textValue("B", "old"), textValue("C", "c")}));
+  ASSERT_TRUE(
+      writeValues(roots.userRoot, ERROR_KEY, {numberValue("A", 1), textValue("B", "old"), textValue("C", "c")}));
   ASSERT_TRUE(writeValues(roots.userRoot, ERROR_KEY,
                           {textValue("B", "new"), textValue("A", "now a text"), numberValue("D", 4)}));
-  const std::vector<StoredValue> expected = {
-      textValue("A", "now a text"), textValue("B", "new"), textValue("C", "c"), numberValue("D", 4)};
+  const std::vector<StoredValue> expected = {textValue("A", "now a text"), textValue("B", "new"), textValue("C", "c"),
+                                             numberValue("D", 4)};
   EXPECT_EQ(readValues(roots.userRoot, ERROR_KEY), expected);
 }
 
 // The form the README tells a user to write by hand.
 TEST_F(ValueStore, FileHasTheDocumentedForm) {
   ASSERT_TRUE(writeValues(roots.userRoot, ERROR_KEY,
-                          {textValue("MODL", "TILEKML"), numberValue("LINE", 227),
-                           textValue("MODE", MODE_TEXT)}));
+                          {textValue("MODL", "TILEKML"), numberValue("LINE", 227), textValue("MODE", MODE_TEXT)}));
   EXPECT_EQ(readFile(keyFile()),
             "tilekml-values 1\n"
             "MODL text TILEKML\\x00\n"
@@ -76,8 +75,8 @@ TEST_F(ValueStore, HandWrittenFileReads) {
             "QRUN text /opt/tile kml/\n"
             "N u32 4294967295\n"
             "T text \\\\x\\x41\\xfF\n");
-  const std::vector<StoredValue> expected = {textValue("QRUN", "/opt/tile kml/"),
-                                             numberValue("N", 0xFFFFFFFF), textValue("T", "\\xA\xff")};
+  const std::vector<StoredValue> expected = {textValue("QRUN", "/opt/tile kml/"), numberValue("N", 0xFFFFFFFF),
+                                             textValue("T", "\\xA\xff")};
   EXPECT_EQ(readValues(roots.userRoot, ERROR_KEY), expected);
 }
 
@@ -86,9 +85,9 @@ TEST_F(ValueStore, DamagedFileReadsAsEmptyAndIsReplaced) {
   const std::string damaged[] = {
       ""s,
       "\xff\xfe\0\x01 binary"s,
-      "A u32 1\n"s,                             // no header
-      "tilekml-values 2\nA u32 1\n"s,           // another format
-      header + "A u32 1\nB u32 2",             // cut off inside the last line
+      "A u32 1\n"s,                    // no header
+      "tilekml-values 2\nA u32 1\n"s,  // another format
+      header + "A u32 1\nB u32 2",     // cut off inside the last line
       header + "A u32 4294967296\n",
       header + "A u32 -1\n",
       header + "A u32 \n",
@@ -115,8 +114,8 @@ TEST_F(ValueStore, DamagedFileReadsAsEmptyAndIsReplaced) {
 }
 
 TEST_F(ValueStore, KeyPathsOutsideTheRootAreRefused) {
-  const std::string_view keys[] = {"..\\escape", "a\\..\\escape", "a\\\\b", "", "a\\", ".hidden",
-                                   "a/..\\b", "a\\.values"};
+  const std::string_view keys[] = {"..\\escape", "a\\..\\escape", "a\\\\b",  "",
+                                   "a\\",        ".hidden",       "a/..\\b", "a\\.values"};
   for (std::string_view key : keys) {
     EXPECT_FALSE(writeValues(roots.userRoot, key, {numberValue("A", 1)})) << key;
     EXPECT_TRUE(readValues(roots.userRoot, key).empty()) << key;

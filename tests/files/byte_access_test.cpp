@@ -26,14 +26,10 @@ TEST_F(ByteAccessTest, CommonChecksComeFirstWithTheirOwnSites) {
   };
   StringValue one = "x";
   const Operation operations[] = {
-      {"length", [&](std::uint16_t ch) { fileLength(table_, ch); }, LOC_LENGTH_CHANNEL_RANGE,
-       LOC_LENGTH_NOT_OPEN},
-      {"position", [&](std::uint16_t ch) { seekChannel(table_, ch, 0, 9); }, LOC_SEEK_CHANNEL_RANGE,
-       LOC_SEEK_NOT_OPEN},
-      {"read", [&](std::uint16_t ch) { getBytes(table_, ch, 0, one); }, LOC_GET_CHANNEL_RANGE,
-       LOC_GET_NOT_OPEN},
-      {"write", [&](std::uint16_t ch) { putBytes(table_, ch, 0, one); }, LOC_PUT_CHANNEL_RANGE,
-       LOC_PUT_NOT_OPEN},
+      {"length", [&](std::uint16_t ch) { fileLength(table_, ch); }, LOC_LENGTH_CHANNEL_RANGE, LOC_LENGTH_NOT_OPEN},
+      {"position", [&](std::uint16_t ch) { seekChannel(table_, ch, 0, 9); }, LOC_SEEK_CHANNEL_RANGE, LOC_SEEK_NOT_OPEN},
+      {"read", [&](std::uint16_t ch) { getBytes(table_, ch, 0, one); }, LOC_GET_CHANNEL_RANGE, LOC_GET_NOT_OPEN},
+      {"write", [&](std::uint16_t ch) { putBytes(table_, ch, 0, one); }, LOC_PUT_CHANNEL_RANGE, LOC_PUT_NOT_OPEN},
   };
   for (const Operation& op : operations) {
     EXPECT_TRUE(raises([&] { op.run(0); }, ERR_BAD_CHANNEL, op.range)) << op.name;
@@ -50,9 +46,8 @@ TEST_F(ByteAccessTest, EachOperationAcceptsOnlyItsKinds) {
     bool write;
   };
   const KindCase cases[] = {
-      {1, false, false, false}, {2, false, false, false}, {3, false, false, false},
-      {6, false, false, false}, {8, true, true, false},   {9, true, false, true},
-      {10, true, true, true},   {11, false, false, false},
+      {1, false, false, false}, {2, false, false, false}, {3, false, false, false}, {6, false, false, false},
+      {8, true, true, false},   {9, true, false, true},   {10, true, true, true},   {11, false, false, false},
   };
   for (const KindCase& c : cases) {
     std::filesystem::remove("f");
@@ -62,9 +57,21 @@ TEST_F(ByteAccessTest, EachOperationAcceptsOnlyItsKinds) {
     auto seek = [&] { seekChannel(table_, 1, 0, 0); };
     auto read = [&] { getBytes(table_, 1, 0, empty); };
     auto write = [&] { putBytes(table_, 1, 0, empty); };
-    if (c.seek) seek(); else EXPECT_TRUE(raises(seek, ERR_BAD_MODE, LOC_SEEK_KIND)) << c.mode;
-    if (c.read) read(); else EXPECT_TRUE(raises(read, ERR_BAD_MODE, LOC_GET_KIND)) << c.mode;
-    if (c.write) write(); else EXPECT_TRUE(raises(write, ERR_BAD_MODE, LOC_PUT_KIND)) << c.mode;
+    if (c.seek) {
+      seek();
+    } else {
+      EXPECT_TRUE(raises(seek, ERR_BAD_MODE, LOC_SEEK_KIND)) << c.mode;
+    }
+    if (c.read) {
+      read();
+    } else {
+      EXPECT_TRUE(raises(read, ERR_BAD_MODE, LOC_GET_KIND)) << c.mode;
+    }
+    if (c.write) {
+      write();
+    } else {
+      EXPECT_TRUE(raises(write, ERR_BAD_MODE, LOC_PUT_KIND)) << c.mode;
+    }
     EXPECT_EQ(fileLength(table_, 1), 0) << "every kind has a length";
     table_.dcbs[1].reset();
   }
@@ -80,10 +87,9 @@ TEST_F(ByteAccessTest, PositionMayReachTheEndButNotPassIt) {
     std::uint32_t target;
   };
   const SeekCase cases[] = {
-      {0, 5, 0, true, 5},           {0, 6, 0, false, 0},  {2, 3, 1, true, 5},
-      {2, 4, 1, false, 0},          {0, 0, 2, true, 5},   {0, 1, 2, false, 0},
-      {2, 0xFFFFFFFFu, 1, true, 1},  // the sum wraps round to 1
-      {3, 0xFFFFFFFBu, 2, true, 0},  // 5 + (2^32 - 5) wraps to 0
+      {0, 5, 0, true, 5},           {0, 6, 0, false, 0}, {2, 3, 1, true, 5},           {2, 4, 1, false, 0},
+      {0, 0, 2, true, 5},           {0, 1, 2, false, 0}, {2, 0xFFFFFFFFu, 1, true, 1},  // the sum wraps round to 1
+      {3, 0xFFFFFFFBu, 2, true, 0},                                                     // 5 + (2^32 - 5) wraps to 0
   };
   for (const SeekCase& c : cases) {
     seekChannel(table_, 1, c.start, 0);
@@ -91,16 +97,13 @@ TEST_F(ByteAccessTest, PositionMayReachTheEndButNotPassIt) {
       seekChannel(table_, 1, c.offset, c.origin);
       EXPECT_EQ(position(1), c.target);
     } else {
-      EXPECT_TRUE(raises([&] { seekChannel(table_, 1, c.offset, c.origin); }, ERR_ACCESS_DENIED,
-                         LOC_SEEK_BEYOND_END))
+      EXPECT_TRUE(raises([&] { seekChannel(table_, 1, c.offset, c.origin); }, ERR_ACCESS_DENIED, LOC_SEEK_BEYOND_END))
           << c.offset << " from origin " << c.origin;
       EXPECT_EQ(position(1), c.start);
     }
   }
   for (std::int32_t origin : {-1, 3, INT32_MIN}) {
-    EXPECT_TRUE(raises([&] { seekChannel(table_, 1, 0, origin); }, ERR_INVALID_ARGUMENT,
-                       LOC_SEEK_ORIGIN))
-        << origin;
+    EXPECT_TRUE(raises([&] { seekChannel(table_, 1, 0, origin); }, ERR_INVALID_ARGUMENT, LOC_SEEK_ORIGIN)) << origin;
   }
 }
 

@@ -41,7 +41,11 @@ TEST(FileNames, CaseIsIgnoredOnlyForSingleByteLetters) {
   // "ア" is 0x83 0x41, "チ" is 0x83 0x60 ... and 0x83 0x61 is "ヂ": the second
   // bytes look like "A" and "a" but are no letters.
   EXPECT_FALSE(sameNameIgnoringCase("\x83\x41", "\x83\x61"));
-  EXPECT_TRUE(sameNameIgnoringCase("\x83\x41" "a", "\x83\x41" "A"));
+  EXPECT_TRUE(
+      sameNameIgnoringCase("\x83\x41"
+                           "a",
+                           "\x83\x41"
+                           "A"));
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ TEST_F(KillFileTest, RefusesAFileOpenOnAnyChannelUnderAnyOfItsNames) {
   writeBytes("WATCH.KM", "y");
   openChannel(table_, "watch.km", 8, 3, 1);
   for (const std::string& name :
-       {std::string("watch.km"), std::string("./watch.km"), path("watch.km"),
-        std::string("WATCH.KM")}) {
+       {std::string("watch.km"), std::string("./watch.km"), path("watch.km"), std::string("WATCH.KM")}) {
     EXPECT_TRUE(raises([&] { killFile(table_, name); }, ERR_ALREADY_OPEN, LOC_KILL_OPEN)) << name;
   }
   EXPECT_TRUE(exists("watch.km"));
@@ -57,8 +56,7 @@ TEST_F(KillFileTest, APlatformRefusalRaisesItsMappedCode) {
   // Files of the process file system can be looked at but never unlinked,
   // not even by root; EPERM and EACCES both stand for access denied.
   if (!exists("/proc/self/comm")) GTEST_SKIP() << "no process file system";
-  EXPECT_TRUE(raises([&] { killFile(table_, "/proc/self/comm"); }, ERR_ACCESS_DENIED,
-                     LOC_KILL_REFUSED));
+  EXPECT_TRUE(raises([&] { killFile(table_, "/proc/self/comm"); }, ERR_ACCESS_DENIED, LOC_KILL_REFUSED));
 }
 
 }  // namespace

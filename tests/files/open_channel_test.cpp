@@ -28,12 +28,10 @@ TEST_F(OpenChannelTest, ChecksBeforeTheFileRaiseAtTheirOwnSites) {
   const std::string tooLong(261, 'a');
   const OpenCase cases[] = {
       {"name of 261 bytes", tooLong, 2, 1, 1, false, 0, ERR_BAD_FILE_NAME, LOC_OPEN_NAME_TOO_LONG},
-      {"the name comes before the channel", tooLong, 2, 1, 0, false, 0, ERR_BAD_FILE_NAME,
-       LOC_OPEN_NAME_TOO_LONG},
+      {"the name comes before the channel", tooLong, 2, 1, 0, false, 0, ERR_BAD_FILE_NAME, LOC_OPEN_NAME_TOO_LONG},
       {"channel 0", "f", 2, 1, 0, false, 0, ERR_BAD_CHANNEL, LOC_OPEN_CHANNEL_RANGE},
       {"channel 256", "f", 2, 1, 256, false, 0, ERR_BAD_CHANNEL, LOC_OPEN_CHANNEL_RANGE},
-      {"the channel comes before the mode", "f", 12, 0, 256, false, 0, ERR_BAD_CHANNEL,
-       LOC_OPEN_CHANNEL_RANGE},
+      {"the channel comes before the mode", "f", 12, 0, 256, false, 0, ERR_BAD_CHANNEL, LOC_OPEN_CHANNEL_RANGE},
       {"mode 12", "f", 12, 0, 1, false, 0, ERR_BAD_MODE, LOC_OPEN_MODE_RANGE},
       {"mode 0 with sharing 1", "f", 0, 1, 1, false, 0, ERR_BAD_MODE, LOC_OPEN_MODE0_SHARING},
       {"mode 0 with sharing 4", "f", 0, 4, 1, false, 0, ERR_BAD_MODE, LOC_OPEN_MODE0_SHARING},
@@ -43,18 +41,17 @@ TEST_F(OpenChannelTest, ChecksBeforeTheFileRaiseAtTheirOwnSites) {
       {"mode 11 with sharing 2", "f", 11, 2, 1, false, 0, ERR_BAD_MODE, LOC_OPEN_OUTPUT_SHARING},
       {"record length for mode 8", "f", 8, 3, 1, true, 128, ERR_BAD_MODE, LOC_OPEN_RECORD_MODE},
       {"record length for mode 3", "f", 3, 1, 1, true, 128, ERR_BAD_MODE, LOC_OPEN_RECORD_MODE},
-      {"the mode is checked before the length", "f", 9, 3, 1, true, 0, ERR_BAD_MODE,
-       LOC_OPEN_RECORD_MODE},
+      {"the mode is checked before the length", "f", 9, 3, 1, true, 0, ERR_BAD_MODE, LOC_OPEN_RECORD_MODE},
       {"record length 0", "f", 4, 0, 1, true, 0, ERR_INVALID_ARGUMENT, LOC_OPEN_RECORD_LENGTH},
-      {"record length 2049", "f", 5, 0, 1, true, 2049, ERR_INVALID_ARGUMENT,
+      {"record length 2049", "f", 5, 0, 1, true, 2049, ERR_INVALID_ARGUMENT, LOC_OPEN_RECORD_LENGTH},
+      {"record length -1 for mode 0 (a random mode)", "f", 0, 0, 1, true, -1, ERR_INVALID_ARGUMENT,
        LOC_OPEN_RECORD_LENGTH},
-      {"record length -1 for mode 0 (a random mode)", "f", 0, 0, 1, true, -1,
-       ERR_INVALID_ARGUMENT, LOC_OPEN_RECORD_LENGTH},
   };
   for (const OpenCase& c : cases) {
-    EXPECT_TRUE(raises([&] {
-      openChannel(table_, c.name, c.mode, c.share, c.channel, c.hasRecordLength, c.recordLength);
-    }, c.code, c.location)) << c.what;
+    EXPECT_TRUE(
+        raises([&] { openChannel(table_, c.name, c.mode, c.share, c.channel, c.hasRecordLength, c.recordLength); },
+               c.code, c.location))
+        << c.what;
     EXPECT_FALSE(exists(c.name)) << c.what;
   }
 }
@@ -93,14 +90,12 @@ TEST_F(OpenChannelTest, FileSiteFailuresRaiseAt2008AndCreateNothing) {
       {"a directory for writing", "sub", 10, 0, 1, false, 0, ERR_BAD_FILE_NAME, 0},
   };
   for (const OpenCase& c : cases) {
-    EXPECT_TRUE(raises([&] { openChannel(table_, c.name, c.mode, c.share, c.channel); }, c.code,
-                       LOC_OPEN_FILE))
+    EXPECT_TRUE(raises([&] { openChannel(table_, c.name, c.mode, c.share, c.channel); }, c.code, LOC_OPEN_FILE))
         << c.what;
     EXPECT_EQ(channelDcb(table_, c.channel), nullptr) << c.what;
   }
   std::error_code ignored;
-  auto left = std::distance(std::filesystem::directory_iterator(dir_, ignored),
-                            std::filesystem::directory_iterator());
+  auto left = std::distance(std::filesystem::directory_iterator(dir_, ignored), std::filesystem::directory_iterator());
   EXPECT_EQ(left, 1) << "only the directory \"sub\" may be there";
 }
 
@@ -114,10 +109,8 @@ TEST_F(OpenChannelTest, FullPathOfExactly259BytesOpens) {
 
 TEST_F(OpenChannelTest, AnOpenChannelIsNotOpenedAgain) {
   openChannel(table_, "a", 10, 0, 3);
-  EXPECT_TRUE(raises([&] { openChannel(table_, "a", 10, 0, 3); }, ERR_ALREADY_OPEN,
-                     LOC_OPEN_ALREADY_OPEN));
-  EXPECT_TRUE(raises([&] { openChannel(table_, "b", 2, 1, 3); }, ERR_ALREADY_OPEN,
-                     LOC_OPEN_ALREADY_OPEN));
+  EXPECT_TRUE(raises([&] { openChannel(table_, "a", 10, 0, 3); }, ERR_ALREADY_OPEN, LOC_OPEN_ALREADY_OPEN));
+  EXPECT_TRUE(raises([&] { openChannel(table_, "b", 2, 1, 3); }, ERR_ALREADY_OPEN, LOC_OPEN_ALREADY_OPEN));
   EXPECT_FALSE(exists("b"));
 }
 
@@ -131,8 +124,7 @@ TEST_F(OpenChannelTest, CreatingModesNeverTouchAnExistingFile) {
     writeBytes("watch.km", "keep me");
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "watch.km", old, 0), 0);
-    EXPECT_TRUE(raises([&] { openChannel(table_, "watch.km", mode, c.share, 2); }, ERR_FILE_EXISTS,
-                       LOC_OPEN_FILE))
+    EXPECT_TRUE(raises([&] { openChannel(table_, "watch.km", mode, c.share, 2); }, ERR_FILE_EXISTS, LOC_OPEN_FILE))
         << "mode " << mode;
     struct stat st;
     ASSERT_EQ(stat("watch.km", &st), 0);
@@ -146,10 +138,8 @@ TEST_F(OpenChannelTest, CreatingModesRefuseASymbolicLinkAtTheName) {
   writeBytes("target", "target text");
   ASSERT_EQ(symlink("target", "watch.km"), 0);
   ASSERT_EQ(symlink("ghost", "out.kml"), 0);
-  EXPECT_TRUE(raises([&] { openChannel(table_, "watch.km", 2, 1, 2); }, ERR_FILE_EXISTS,
-                     LOC_OPEN_FILE));
-  EXPECT_TRUE(raises([&] { openChannel(table_, "out.kml", 9, 3, 2); }, ERR_FILE_EXISTS,
-                     LOC_OPEN_FILE));
+  EXPECT_TRUE(raises([&] { openChannel(table_, "watch.km", 2, 1, 2); }, ERR_FILE_EXISTS, LOC_OPEN_FILE));
+  EXPECT_TRUE(raises([&] { openChannel(table_, "out.kml", 9, 3, 2); }, ERR_FILE_EXISTS, LOC_OPEN_FILE));
   EXPECT_EQ(readBytes("target"), "target text");
   EXPECT_FALSE(exists("ghost")) << "a dangling link must not create its target";
 }
@@ -173,7 +163,12 @@ TEST_F(OpenChannelTest, EachModeOpensOrCreatesAsItsRowSays) {
       {3, 0, "abc", FileKind::Append, 3, 3, 3, "abc"},
       {3, 0, "ab\x1A", FileKind::Append, 3, 2, 2, "ab\x1A"},
       {3, 4, "\x1A", FileKind::Append, 3, 0, 0, "\x1A"},
-      {3, 0, "\x1A" "ab", FileKind::Append, 3, 3, 3, "\x1A" "ab"},
+      {3, 0,
+       "\x1A"
+       "ab",
+       FileKind::Append, 3, 3, 3,
+       "\x1A"
+       "ab"},
       {0, 0, nullptr, FileKind::Random, 6, 0, 0, ""},
       {4, 0, "abc", FileKind::Random, 4, 3, 0, "abc"},
       {5, 0, nullptr, FileKind::Random, 5, 0, 0, ""},

@@ -42,28 +42,24 @@ TEST_F(PrintChannelTest, ColumnsAndSeparatorsLayOutTheBytes) {
   const std::string zone(14, ' ');
   const LayoutCase cases[] = {
       {"item then a zone", {{"abc", Separator::Zone}}, "abc" + std::string(11, ' ')},
-      {"zone at column 14 is a whole zone", {{"abcdefghijklmn", Separator::Zone}},
-       "abcdefghijklmn" + zone},
+      {"zone at column 14 is a whole zone", {{"abcdefghijklmn", Separator::Zone}}, "abcdefghijklmn" + zone},
       {"zone at column 0 is a whole zone", {{"", Separator::Zone}}, zone},
-      {"two zones", {{"a", Separator::Zone}, {"b", Separator::Zone}},
+      {"two zones",
+       {{"a", Separator::Zone}, {"b", Separator::Zone}},
        "a" + std::string(13, ' ') + "b" + std::string(13, ' ')},
-      {"tab kept and moved to column 8", {{"a\tb", Separator::Zone}},
-       "a\tb" + std::string(5, ' ')},
-      {"tab at column 8 moves to 16", {{"12345678\t", Separator::Zone}},
-       "12345678\t" + std::string(12, ' ')},
-      {"carriage return goes to column 0", {{"abc\rd", Separator::Zone}},
-       "abc\rd" + std::string(13, ' ')},
-      {"line feed leaves the column", {{"abc\nd", Separator::Zone}},
-       "abc\nd" + std::string(10, ' ')},
+      {"tab kept and moved to column 8", {{"a\tb", Separator::Zone}}, "a\tb" + std::string(5, ' ')},
+      {"tab at column 8 moves to 16", {{"12345678\t", Separator::Zone}}, "12345678\t" + std::string(12, ' ')},
+      {"carriage return goes to column 0", {{"abc\rd", Separator::Zone}}, "abc\rd" + std::string(13, ' ')},
+      {"line feed leaves the column", {{"abc\nd", Separator::Zone}}, "abc\nd" + std::string(10, ' ')},
       {"a lone form feed goes to column 0",
        {{"abc", Separator::Adjoin}, {"\f", Separator::Adjoin}, {"x", Separator::Zone}},
        "abc\fx" + std::string(13, ' ')},
-      {"a form feed inside an item counts", {{"\fab", Separator::Zone}},
-       "\fab" + std::string(11, ' ')},
+      {"a form feed inside an item counts", {{"\fab", Separator::Zone}}, "\fab" + std::string(11, ' ')},
       {"the column lasts across statements",
        {{"ab", Separator::Adjoin}, {"cd", Separator::Zone}, {"e", Separator::NewLine}},
        "abcd" + std::string(10, ' ') + "e\r\n"},
-      {"a line end starts column 0", {{"abc", Separator::NewLine}, {"d", Separator::Zone}},
+      {"a line end starts column 0",
+       {{"abc", Separator::NewLine}, {"d", Separator::Zone}},
        "abc\r\nd" + std::string(13, ' ')},
       {"adjoined items end in nothing", {{"a", Separator::Adjoin}, {"b", Separator::Adjoin}}, "ab"},
   };
@@ -89,8 +85,8 @@ TEST_F(PrintChannelTest, AnExpressionBeyondTheDoubleRangeWritesNothing) {
   openOutput();
   const Extended largest{0xFFFFFFFFFFFFFFFFu, 0x7FFE};
   ArithmeticState state;
-  EXPECT_TRUE(raises([&] { printNumberItem(table_, largest, state, Separator::NewLine); },
-                     ERR_OVERFLOW, LOC_PRINT_EXPRESSION_RANGE));
+  EXPECT_TRUE(raises([&] { printNumberItem(table_, largest, state, Separator::NewLine); }, ERR_OVERFLOW,
+                     LOC_PRINT_EXPRESSION_RANGE));
   EXPECT_EQ(readBytes("watch.km"), "");
   printItem(table_, "a", Separator::Zone);  // the column has not moved either
   EXPECT_EQ(readBytes("watch.km"), "a" + std::string(13, ' '));
@@ -101,7 +97,7 @@ TEST_F(PrintChannelTest, OnlyOutputKindsTakePrintItems) {
     std::uint16_t mode;
     bool printable;
   };
-  const KindCase cases[] = {{1, false}, {2, true}, {3, true}, {6, false},
+  const KindCase cases[] = {{1, false}, {2, true}, {3, true},  {6, false},
                             {8, false}, {9, true}, {10, true}, {11, true}};
   ArithmeticState state;
   for (const KindCase& c : cases) {
@@ -115,14 +111,12 @@ TEST_F(PrintChannelTest, OnlyOutputKindsTakePrintItems) {
       printNumberItem(table_, extendedFromInt64(2), state, Separator::Adjoin);
       EXPECT_EQ(readBytes("f"), "x 1  2 ") << "mode " << c.mode;
     } else {
-      EXPECT_TRUE(raises([&] { printItem(table_, "x", Separator::Adjoin); }, ERR_BAD_MODE,
-                         LOC_PRINT_STRING_WRITE))
+      EXPECT_TRUE(raises([&] { printItem(table_, "x", Separator::Adjoin); }, ERR_BAD_MODE, LOC_PRINT_STRING_WRITE))
           << "mode " << c.mode;
-      EXPECT_TRUE(raises([&] { printNumberItem(table_, 1.0, Separator::Adjoin); }, ERR_BAD_MODE,
-                         LOC_PRINT_VARIABLE_WRITE));
-      EXPECT_TRUE(raises([&] {
-        printNumberItem(table_, extendedFromInt64(2), state, Separator::Adjoin);
-      }, ERR_BAD_MODE, LOC_PRINT_EXPRESSION_WRITE));
+      EXPECT_TRUE(
+          raises([&] { printNumberItem(table_, 1.0, Separator::Adjoin); }, ERR_BAD_MODE, LOC_PRINT_VARIABLE_WRITE));
+      EXPECT_TRUE(raises([&] { printNumberItem(table_, extendedFromInt64(2), state, Separator::Adjoin); }, ERR_BAD_MODE,
+                         LOC_PRINT_EXPRESSION_WRITE));
       EXPECT_EQ(readBytes("f"), "") << "mode " << c.mode;
     }
     table_.dcbs[1].reset();
@@ -145,25 +139,21 @@ TEST_F(PrintChannelTest, ItemsGoToThePositionOfABinaryFile) {
 }
 
 TEST_F(PrintChannelTest, SelectionChecksTheChannel) {
-  EXPECT_TRUE(raises([&] { selectPrintChannel(table_, 0); }, ERR_BAD_CHANNEL,
-                     LOC_SELECT_CHANNEL_RANGE));
-  EXPECT_TRUE(raises([&] { selectPrintChannel(table_, 256); }, ERR_BAD_CHANNEL,
-                     LOC_SELECT_CHANNEL_RANGE));
+  EXPECT_TRUE(raises([&] { selectPrintChannel(table_, 0); }, ERR_BAD_CHANNEL, LOC_SELECT_CHANNEL_RANGE));
+  EXPECT_TRUE(raises([&] { selectPrintChannel(table_, 256); }, ERR_BAD_CHANNEL, LOC_SELECT_CHANNEL_RANGE));
   EXPECT_TRUE(raises([&] { selectPrintChannel(table_, 5); }, ERR_NOT_OPEN, LOC_SELECT_NOT_OPEN));
 }
 
 TEST_F(PrintChannelTest, ItemsWithoutAControlBlockRaise27AtTheLayoutSite) {
   ArithmeticState state;
   auto expectMissing = [&](const char* when) {
-    EXPECT_TRUE(raises([&] { printItem(table_, "x", Separator::NewLine); }, ERR_INTERNAL,
-                       LOC_PRINT_STRING_LAYOUT))
+    EXPECT_TRUE(raises([&] { printItem(table_, "x", Separator::NewLine); }, ERR_INTERNAL, LOC_PRINT_STRING_LAYOUT))
         << when;
-    EXPECT_TRUE(raises([&] { printNumberItem(table_, 1.0, Separator::NewLine); }, ERR_INTERNAL,
-                       LOC_PRINT_VARIABLE_LAYOUT))
+    EXPECT_TRUE(
+        raises([&] { printNumberItem(table_, 1.0, Separator::NewLine); }, ERR_INTERNAL, LOC_PRINT_VARIABLE_LAYOUT))
         << when;
-    EXPECT_TRUE(raises([&] {
-      printNumberItem(table_, extendedFromInt64(1), state, Separator::NewLine);
-    }, ERR_INTERNAL, LOC_PRINT_EXPRESSION_LAYOUT))
+    EXPECT_TRUE(raises([&] { printNumberItem(table_, extendedFromInt64(1), state, Separator::NewLine); }, ERR_INTERNAL,
+                       LOC_PRINT_EXPRESSION_LAYOUT))
         << when;
   };
   expectMissing("before any selection");
@@ -178,13 +168,11 @@ TEST_F(PrintChannelTest, AFullDiskRaises67AtTheWriteSite) {
   openChannel(table_, "/dev/full", 11, 1, 1);
   selectPrintChannel(table_, 1);
   ArithmeticState state;
-  EXPECT_TRUE(raises([&] { printItem(table_, "x", Separator::NewLine); }, ERR_DISK_FULL,
-                     LOC_PRINT_STRING_WRITE));
-  EXPECT_TRUE(raises([&] { printNumberItem(table_, 1.0, Separator::NewLine); }, ERR_DISK_FULL,
-                     LOC_PRINT_VARIABLE_WRITE));
-  EXPECT_TRUE(raises([&] {
-    printNumberItem(table_, extendedFromInt64(1), state, Separator::NewLine);
-  }, ERR_DISK_FULL, LOC_PRINT_EXPRESSION_WRITE));
+  EXPECT_TRUE(raises([&] { printItem(table_, "x", Separator::NewLine); }, ERR_DISK_FULL, LOC_PRINT_STRING_WRITE));
+  EXPECT_TRUE(
+      raises([&] { printNumberItem(table_, 1.0, Separator::NewLine); }, ERR_DISK_FULL, LOC_PRINT_VARIABLE_WRITE));
+  EXPECT_TRUE(raises([&] { printNumberItem(table_, extendedFromInt64(1), state, Separator::NewLine); }, ERR_DISK_FULL,
+                     LOC_PRINT_EXPRESSION_WRITE));
   EXPECT_EQ(channelDcb(table_, 1)->position, 0u);
   EXPECT_EQ(channelDcb(table_, 1)->size, 0u);
 }
@@ -192,13 +180,11 @@ TEST_F(PrintChannelTest, AFullDiskRaises67AtTheWriteSite) {
 TEST_F(PrintChannelTest, ClosingChecksTheListAndSkipsClosedChannels) {
   openOutput();
   EXPECT_TRUE(raises([&] { closeChannels(table_, {0}); }, ERR_BAD_CHANNEL, LOC_CLOSE_CHANNEL_RANGE));
-  EXPECT_TRUE(raises([&] { closeChannels(table_, {256}); }, ERR_BAD_CHANNEL,
-                     LOC_CLOSE_CHANNEL_RANGE));
+  EXPECT_TRUE(raises([&] { closeChannels(table_, {256}); }, ERR_BAD_CHANNEL, LOC_CLOSE_CHANNEL_RANGE));
   closeChannels(table_, {7});
   EXPECT_NE(channelDcb(table_, 2), nullptr);
   // The list is worked in order: channel 2 is closed before 0 is refused.
-  EXPECT_TRUE(raises([&] { closeChannels(table_, {2, 0}); }, ERR_BAD_CHANNEL,
-                     LOC_CLOSE_CHANNEL_RANGE));
+  EXPECT_TRUE(raises([&] { closeChannels(table_, {2, 0}); }, ERR_BAD_CHANNEL, LOC_CLOSE_CHANNEL_RANGE));
   EXPECT_EQ(channelDcb(table_, 2), nullptr);
   EXPECT_EQ(readBytes("watch.km"), "\x1A");
   closeChannels(table_, {2});
@@ -212,8 +198,8 @@ TEST_F(PrintChannelTest, ClosingAllGivesOnlySequentialOutputItsEndOfFileByte) {
     const char* after;
   };
   const CloseCase cases[] = {
-      {"seq", 2, "text\x1A"},  {"trunc", 11, "text\x1A"}, {"append", 3, "text\x1A"},
-      {"write", 9, "text"},    {"both", 10, "text"},      {"random", 6, ""},
+      {"seq", 2, "text\x1A"}, {"trunc", 11, "text\x1A"}, {"append", 3, "text\x1A"},
+      {"write", 9, "text"},   {"both", 10, "text"},      {"random", 6, ""},
   };
   std::uint16_t channel = 10;
   for (const CloseCase& c : cases) {

@@ -39,10 +39,9 @@ TEST_F(SharingTest, ASecondOpenMustSuitBothOpensSharing) {
       openChannel(table_, "f", c.secondMode, c.secondShare, 2);
       EXPECT_NE(channelDcb(table_, 2), nullptr);
     } else {
-      EXPECT_TRUE(raises([&] { openChannel(table_, "f", c.secondMode, c.secondShare, 2); },
-                         ERR_ACCESS_DENIED, LOC_OPEN_FILE))
-          << "mode " << c.firstMode << "/" << c.firstShare << " then " << c.secondMode << "/"
-          << c.secondShare;
+      EXPECT_TRUE(
+          raises([&] { openChannel(table_, "f", c.secondMode, c.secondShare, 2); }, ERR_ACCESS_DENIED, LOC_OPEN_FILE))
+          << "mode " << c.firstMode << "/" << c.firstShare << " then " << c.secondMode << "/" << c.secondShare;
       EXPECT_EQ(channelDcb(table_, 2), nullptr);
     }
     table_.dcbs[1].reset();
@@ -62,11 +61,8 @@ TEST_F(SharingTest, EveryNameOfTheSameFileIsTheSameFile) {
   ASSERT_EQ(symlink("f", "soft"), 0);
   ASSERT_EQ(link("f", "hard"), 0);
   openChannel(table_, "f", 8, 4, 1);
-  for (const std::string& alias : {std::string("./f"), path("f"), std::string("soft"),
-                                   std::string("hard")}) {
-    EXPECT_TRUE(raises([&] { openChannel(table_, alias, 8, 3, 2); }, ERR_ACCESS_DENIED,
-                       LOC_OPEN_FILE))
-        << alias;
+  for (const std::string& alias : {std::string("./f"), path("f"), std::string("soft"), std::string("hard")}) {
+    EXPECT_TRUE(raises([&] { openChannel(table_, alias, 8, 3, 2); }, ERR_ACCESS_DENIED, LOC_OPEN_FILE)) << alias;
   }
   writeBytes("other", "xyz");
   openChannel(table_, "other", 8, 3, 2);  // another file is no conflict

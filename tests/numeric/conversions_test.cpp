@@ -72,8 +72,16 @@ struct RoundCase {
 
 TEST(RoundToInt16, NearestTiesToEvenWithinRange) {
   const RoundCase<std::int16_t> cases[] = {
-      {2.5, 2},          {3.5, 4},      {-2.5, -2},         {0.5, 0},      {-0.5, 0},
-      {32767.4, 32767},  {32767.5, {}}, {-32768.5, -32768}, {-32768.6, {}}, {1e10, {}},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {0.5, 0},
+      {-0.5, 0},
+      {32767.4, 32767},
+      {32767.5, {}},
+      {-32768.5, -32768},
+      {-32768.6, {}},
+      {1e10, {}},
       {-1.4999999999999998, -1},
   };
   for (const auto& c : cases) {
@@ -88,9 +96,8 @@ TEST(RoundToInt16, NearestTiesToEvenWithinRange) {
 
 TEST(RoundToInt32, NearestTiesToEvenWithinRange) {
   const RoundCase<std::int32_t> cases[] = {
-      {2147483647.4, 2147483647}, {2147483647.5, {}},          {-2147483648.5, -2147483648},
-      {-2147483648.6, {}},        {-2147483649.5, {}},         {1e300, {}},
-      {128265.0, 128265},         {-0.0, 0},
+      {2147483647.4, 2147483647}, {2147483647.5, {}}, {-2147483648.5, -2147483648}, {-2147483648.6, {}},
+      {-2147483649.5, {}},        {1e300, {}},        {128265.0, 128265},           {-0.0, 0},
   };
   for (const auto& c : cases) {
     ArithmeticState state;
@@ -169,9 +176,8 @@ struct StepCase {
 TEST(StepInt16, ExactOrOverflowLeavingTheVariable) {
   constexpr std::int16_t MAX = 32767, MIN = -32768;
   const StepCase<std::int16_t> cases[] = {
-      {32766, 1, MAX},  {MAX, 1, {}},      {MAX, -1, 32766}, {MIN, -1, {}},     {-32767, -1, MIN},
-      {5, 0, 5},        {MAX, 0, MAX},     {0, MAX, MAX},    {1, MAX, {}},      {-1, MIN, {}},
-      {MIN, MAX, -1},   {100, -15, 85},
+      {32766, 1, MAX}, {MAX, 1, {}},  {MAX, -1, 32766}, {MIN, -1, {}}, {-32767, -1, MIN}, {5, 0, 5},
+      {MAX, 0, MAX},   {0, MAX, MAX}, {1, MAX, {}},     {-1, MIN, {}}, {MIN, MAX, -1},    {100, -15, 85},
   };
   for (const auto& c : cases) {
     std::int16_t v = c.variable;
@@ -189,8 +195,8 @@ TEST(StepInt32, ExactOrOverflowLeavingTheVariable) {
   constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
   const StepCase<std::int32_t> cases[] = {
-      {MAX - 15, 15, MAX}, {MAX - 14, 15, {}}, {MIN, -1, {}}, {MIN + 15, -15, MIN}, {502785, 15, 502800},
-      {7, 0, 7},           {MIN, MAX, -1},     {-1, MIN, {}},
+      {MAX - 15, 15, MAX},  {MAX - 14, 15, {}}, {MIN, -1, {}},  {MIN + 15, -15, MIN},
+      {502785, 15, 502800}, {7, 0, 7},          {MIN, MAX, -1}, {-1, MIN, {}},
   };
   for (const auto& c : cases) {
     std::int32_t v = c.variable;

@@ -37,9 +37,9 @@ constexpr Extended SNAN_2 = X(0x7FFF, 0x8000000000000002u);
 constexpr Extended UNNORMAL = X(0x3FFF, 0x4000000000000000u);  // exponent 3FFF, integer bit clear
 constexpr Extended PSEUDO_INFINITY = X(0x7FFF, 0);
 constexpr Extended PSEUDO_NAN = X(0x7FFF, 1);
-constexpr Extended DENORMAL_MIN = X(0x0000, 1);                        // 2^-16445
+constexpr Extended DENORMAL_MIN = X(0x0000, 1);                       // 2^-16445
 constexpr Extended PSEUDO_DENORMAL = X(0x0000, 0x8000000000000001u);  // worth exponent 1
-constexpr Extended MIN_NORMAL = X(0x0001, TOP);                        // 2^-16382
+constexpr Extended MIN_NORMAL = X(0x0001, TOP);                       // 2^-16382
 constexpr Extended MAX = X(0x7FFE, ~std::uint64_t{0});
 
 struct Outcome {
@@ -71,10 +71,16 @@ TEST(ExtendedRules, TwoOperandResultsAndFlags) {
   const BinaryCase cases[] = {
       // Rounding to 64 bits, ties to even (1 ulp of 1 is 2^-63).
       {"1 + 2^-64 ties to even, down", extendedAdd, ONE, X(0x3FBF, TOP), {ONE, FLAG_INEXACT}},
-      {"(1 + 2^-63) + 2^-64 ties to even, up", extendedAdd, X(0x3FFF, TOP | 1), X(0x3FBF, TOP),
+      {"(1 + 2^-63) + 2^-64 ties to even, up",
+       extendedAdd,
+       X(0x3FFF, TOP | 1),
+       X(0x3FBF, TOP),
        {X(0x3FFF, TOP | 2), FLAG_INEXACT}},
       {"1 - 2^-65 rounds to 1", extendedSub, ONE, X(0x3FBE, TOP), {ONE, FLAG_INEXACT}},
-      {"all ones + 1 ulp carries into the exponent", extendedAdd, X(0x3FFF, ~std::uint64_t{0}), X(0x3FC0, TOP),
+      {"all ones + 1 ulp carries into the exponent",
+       extendedAdd,
+       X(0x3FFF, ~std::uint64_t{0}),
+       X(0x3FC0, TOP),
        {TWO, 0}},
       // Signed zeros, rounding to nearest.
       {"1 - 1 is +0", extendedSub, ONE, ONE, {ZERO, 0}},
@@ -104,7 +110,11 @@ TEST(ExtendedRules, TwoOperandResultsAndFlags) {
       {"1 - signalling NaN keeps its sign", extendedSub, ONE, SNAN_1, {QNAN_1, FLAG_INVALID}},
       {"quiet before signalling", extendedAdd, QNAN_1, SNAN_2, {QNAN_1, FLAG_INVALID}},
       {"two quiet: the larger significand", extendedMul, QNAN_1, QNAN_2, {QNAN_2, 0}},
-      {"two signalling: the larger, quieted", extendedMul, SNAN_2, SNAN_1, {X(0x7FFF, 0xC000000000000002u), FLAG_INVALID}},
+      {"two signalling: the larger, quieted",
+       extendedMul,
+       SNAN_2,
+       SNAN_1,
+       {X(0x7FFF, 0xC000000000000002u), FLAG_INVALID}},
       {"equal significands: the positive one", extendedAdd, MINUS_QNAN_1, QNAN_1, {QNAN_1, 0}},
       {"equal significands, other order", extendedDiv, QNAN_1, MINUS_QNAN_1, {QNAN_1, 0}},
       {"a NaN hides the denormal operand", extendedAdd, QNAN_1, DENORMAL_MIN, {QNAN_1, 0}},
@@ -112,23 +122,38 @@ TEST(ExtendedRules, TwoOperandResultsAndFlags) {
       // Denormal and pseudo-denormal operands.
       {"denormal + 0", extendedAdd, DENORMAL_MIN, ZERO, {DENORMAL_MIN, FLAG_DENORMAL}},
       {"denormal + denormal", extendedAdd, DENORMAL_MIN, DENORMAL_MIN, {X(0x0000, 2), FLAG_DENORMAL}},
-      {"pseudo-denormal + 0 comes out normal", extendedAdd, PSEUDO_DENORMAL, ZERO,
+      {"pseudo-denormal + 0 comes out normal",
+       extendedAdd,
+       PSEUDO_DENORMAL,
+       ZERO,
        {X(0x0001, 0x8000000000000001u), FLAG_DENORMAL}},
       {"inf * denormal", extendedMul, INF, DENORMAL_MIN, {INF, FLAG_DENORMAL}},
       {"0 / denormal", extendedDiv, ZERO, DENORMAL_MIN, {ZERO, FLAG_DENORMAL}},
       {"denormal / denormal", extendedDiv, DENORMAL_MIN, DENORMAL_MIN, {ONE, FLAG_DENORMAL}},
-      {"denormal * denormal underflows to 0", extendedMul, DENORMAL_MIN, DENORMAL_MIN,
+      {"denormal * denormal underflows to 0",
+       extendedMul,
+       DENORMAL_MIN,
+       DENORMAL_MIN,
        {ZERO, FLAG_DENORMAL | FLAG_UNDERFLOW | FLAG_INEXACT}},
       // Overflow and underflow of the results.
       {"max * 2 overflows", extendedMul, MAX, TWO, {INF, FLAG_OVERFLOW | FLAG_INEXACT}},
-      {"-max - max overflows", extendedSub, X(0xFFFE, ~std::uint64_t{0}), MAX,
+      {"-max - max overflows",
+       extendedSub,
+       X(0xFFFE, ~std::uint64_t{0}),
+       MAX,
        {MINUS_INF, FLAG_OVERFLOW | FLAG_INEXACT}},
       {"smallest normal / 2 is an exact denormal", extendedDiv, MIN_NORMAL, TWO, {X(0x0000, TOP >> 1), 0}},
-      {"smallest normal * (1 - 2^-64): tiny, rounds up to it", extendedMul, MIN_NORMAL,
-       X(0x3FFE, ~std::uint64_t{0}), {MIN_NORMAL, FLAG_UNDERFLOW | FLAG_INEXACT}},
+      {"smallest normal * (1 - 2^-64): tiny, rounds up to it",
+       extendedMul,
+       MIN_NORMAL,
+       X(0x3FFE, ~std::uint64_t{0}),
+       {MIN_NORMAL, FLAG_UNDERFLOW | FLAG_INEXACT}},
       // (1 - 2^-63)(1 + 2^-63) 2^-16382 lies below the smallest normal but
       // rounds to it at 64 bits: not tiny after rounding, so no underflow.
-      {"tininess after rounding", extendedMul, X(0x3FFE, 0xFFFFFFFFFFFFFFFEu), X(0x0001, TOP | 1),
+      {"tininess after rounding",
+       extendedMul,
+       X(0x3FFE, 0xFFFFFFFFFFFFFFFEu),
+       X(0x0001, TOP | 1),
        {MIN_NORMAL, FLAG_INEXACT}},
       // Division rounds its 64 quotient bits once: 1/3 = 0.AAAA..., 2/3 up.
       {"1 / 3", extendedDiv, ONE, X(0x4000, 0xC000000000000000u), {X(0x3FFD, 0xAAAAAAAAAAAAAAABu), FLAG_INEXACT}},
@@ -239,11 +264,11 @@ TEST(ExtendedRules, RoundingToIntegral) {
   };
   // 0.5 steps are exact in binary, so the ties are real ties.
   const Case cases[] = {
-      {NearestEven, 2.5, 2},   {NearestEven, 3.5, 4},   {NearestEven, -2.5, -2},  {NearestEven, 0.5, 0},
+      {NearestEven, 2.5, 2},     {NearestEven, 3.5, 4},  {NearestEven, -2.5, -2},    {NearestEven, 0.5, 0},
       {NearestEven, -0.5, -0.0}, {NearestEven, 0.75, 1}, {NearestEven, -0.25, -0.0}, {NearestEven, 1e300, 1e300},
-      {Down, 2.75, 2},         {Down, -2.5, -3},        {Down, -0.5, -1},         {Down, 0.25, 0},
-      {Down, -0.0, -0.0},      {Up, 0.25, 1},           {Up, -0.25, -0.0},        {Up, 2.5, 3},
-      {TowardZero, -2.5, -2},  {TowardZero, 2.75, 2},   {TowardZero, -0.75, -0.0},
+      {Down, 2.75, 2},           {Down, -2.5, -3},       {Down, -0.5, -1},           {Down, 0.25, 0},
+      {Down, -0.0, -0.0},        {Up, 0.25, 1},          {Up, -0.25, -0.0},          {Up, 2.5, 3},
+      {TowardZero, -2.5, -2},    {TowardZero, 2.75, 2},  {TowardZero, -0.75, -0.0},
   };
   for (const Case& c : cases) {
     ArithmeticState state;
@@ -260,7 +285,9 @@ TEST(ExtendedRules, RoundingToIntegral) {
     Extended in;
     Outcome want;
   } special[] = {
-      {"2^63 - 1/2: a tie, to the even 2^63", NearestEven, X(0x3FFF + 62, ~std::uint64_t{0}),
+      {"2^63 - 1/2: a tie, to the even 2^63",
+       NearestEven,
+       X(0x3FFF + 62, ~std::uint64_t{0}),
        {X(0x3FFF + 63, TOP), FLAG_INEXACT}},
       {"2^63 + 1 has no fraction bits", Down, X(0x3FFF + 63, TOP | 1), {X(0x3FFF + 63, TOP | 1), 0}},
       {"a negative denormal, down", Down, X(0x8000, 1), {MINUS_ONE, FLAG_DENORMAL | FLAG_INEXACT}},

@@ -16,9 +16,12 @@ std::uint64_t operand(std::uint64_t& seed) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
   z ^= z >> 31;
   switch (z % 4) {
-    case 0: return ~std::uint64_t{0} - (z >> 60);
-    case 1: return std::uint64_t{1} << (z >> 58);
-    default: return z * 0x2545F4914F6CDD1Du;
+    case 0:
+      return ~std::uint64_t{0} - (z >> 60);
+    case 1:
+      return std::uint64_t{1} << (z >> 58);
+    default:
+      return z * 0x2545F4914F6CDD1Du;
   }
 }
 
@@ -44,7 +47,7 @@ TEST(ExtendedWide, ShiftRightJamKeepsLostBits) {
   } cases[] = {
       {0x8000000000000000u, 0, 0, 0x8000000000000000u, 0},
       {0x8000000000000001u, 0, 1, 0x4000000000000000u, 0x8000000000000000u},
-      {0, 1, 1, 0, 1},                                       // the lost bit jams
+      {0, 1, 1, 0, 1},  // the lost bit jams
       {0x8000000000000000u, 0, 64, 0, 0x8000000000000000u},
       {0x8000000000000000u, 1, 64, 0, 0x8000000000000001u},
       {0x8000000000000001u, 0, 65, 0, 0x4000000000000001u},

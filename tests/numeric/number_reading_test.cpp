@@ -66,7 +66,9 @@ TEST(ReadNumber, FrontPartAndWholeNumbers) {
       {"\t5"sv, NumberType::Int16, 0},
       {"12345678"sv, NumberType::Int32, 12345678},
       {"-2147483648"sv, NumberType::Int32, -2147483648.0},
-      {"1\0" "5"sv, NumberType::Int16, 1},
+      {"1\0"
+       "5"sv,
+       NumberType::Int16, 1},
   };
   for (const ReadCase& c : cases) expectReads(c);
 }
@@ -100,15 +102,11 @@ TEST(ReadNumber, FractionsAndExponents) {
 // The type suffixes after the digits.
 TEST(ReadNumber, TypeSuffixes) {
   const ReadCase cases[] = {
-      {"7%"sv, NumberType::Int16, 7},
-      {"70000%"sv, NumberType::Int32, 70000},
-      {"70000%!"sv, NumberType::Single, 70000},
-      {"3.5%#"sv, NumberType::Double, 3.5},
+      {"7%"sv, NumberType::Int16, 7},           {"70000%"sv, NumberType::Int32, 70000},
+      {"70000%!"sv, NumberType::Single, 70000}, {"3.5%#"sv, NumberType::Double, 3.5},
       {"3.5%&"sv, NumberType::Single, 3.5},  // only "!" and "#" count after "%"
-      {"9&"sv, NumberType::Int32, 9},
-      {"3.25&"sv, NumberType::Double, 3.25},
-      {"5!"sv, NumberType::Single, 5},
-      {"1#"sv, NumberType::Double, 1},
+      {"9&"sv, NumberType::Int32, 9},           {"3.25&"sv, NumberType::Double, 3.25},
+      {"5!"sv, NumberType::Single, 5},          {"1#"sv, NumberType::Double, 1},
       {"1E3#"sv, NumberType::Single, 1000},  // the marker comes first
   };
   for (const ReadCase& c : cases) expectReads(c);

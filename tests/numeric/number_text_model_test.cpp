@@ -26,7 +26,6 @@
 namespace tilekml {
 namespace {
 
-
 std::string modelText(double x) {
   if (x == 0) return " 0";
   if (std::isnan(x)) return "nan";

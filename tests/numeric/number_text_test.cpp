@@ -159,8 +159,8 @@ TEST(LongToText, ExactDecimalWithoutTrailingBlank) {
     const char* text;
   };
   const Case cases[] = {
-      {12843000, " 12843000"}, {-5, "-5"},          {0, " 0"},
-      {2147483647, " 2147483647"}, {-2147483647 - 1, "-2147483648"}, {50278500, " 50278500"},
+      {12843000, " 12843000"}, {-5, "-5"}, {0, " 0"}, {2147483647, " 2147483647"}, {-2147483647 - 1, "-2147483648"},
+      {50278500, " 50278500"},
   };
   for (const Case& c : cases) EXPECT_EQ(longToText(c.value), c.text) << c.value;
   EXPECT_EQ(longToText(12843000).size(), 9u);

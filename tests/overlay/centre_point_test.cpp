@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "overlay/centre_point.h"
-#include "support/in_process.h"
 #include "overlay/statement_lines.h"
+#include "support/in_process.h"
 
 namespace tilekml {
 namespace {
@@ -28,12 +28,12 @@ TEST(CentrePoint, DegreesMinutesSeconds) {
   const Case cases[] = {
       {"35_40_30", 35.6749999999999971578290569595992565155029296875},
       {"139_45_0", 139.75},
-      {"-35_30_0", -34.5},       // the sign belongs to the degrees only
-      {"35_75_90", 36.275},      // minutes and seconds are not range-checked
+      {"-35_30_0", -34.5},   // the sign belongs to the degrees only
+      {"35_75_90", 36.275},  // minutes and seconds are not range-checked
       {"35_40_", 35 + 40 / 60.0},
       {"35__30", 35 + 30 / 3600.0},
-      {"35__", 35.0},            // empty fields read as 0
-      {"35.5_0_0", 36.0},        // the int16 store rounds to even
+      {"35__", 35.0},                   // empty fields read as 0
+      {"35.5_0_0", 36.0},               // the int16 store rounds to even
       {"35_0_30_9", 35 + 30 / 3600.0},  // the seconds field reads its leading number
   };
   for (const Case& c : cases) {
@@ -46,8 +46,7 @@ TEST(CentrePoint, DecimalTextsKeepTheirReadPrecision) {
   InProcessRun run;
   // Fewer than eight digits read as a single; eight as a double.
   EXPECT_EQ(readCentrePoint(run.rt, "35.675", "139.75").latitude, 35.674999237060546875);
-  EXPECT_EQ(readCentrePoint(run.rt, "35.6750000", "0").latitude,
-            35.6749999999999971578290569595992565155029296875);
+  EXPECT_EQ(readCentrePoint(run.rt, "35.6750000", "0").latitude, 35.6749999999999971578290569595992565155029296875);
 }
 
 TEST(CentrePoint, MalformedAnswersStopAtTheirLine) {

@@ -42,8 +42,7 @@ TEST(KmlDocument, OverlayNameIsWhatFollowsTheFirstNewSlash) {
   testing::InProcessRun run;
   EXPECT_EQ(overlayName(run.rt, "https://h/data/15nti/new/50278500/50278500-12826500-img.png"),
             "50278500/50278500-12826500-img.png");
-  EXPECT_EQ(overlayName(run.rt, "https://h/data/15nti/new//-30000-13500-img.png"),
-            "/-30000-13500-img.png");
+  EXPECT_EQ(overlayName(run.rt, "https://h/data/15nti/new//-30000-13500-img.png"), "/-30000-13500-img.png");
 }
 
 }  // namespace

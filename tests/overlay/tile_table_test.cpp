@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "overlay/statement_lines.h"
 #include "overlay/tile_table.h"
 #include "support/in_process.h"
-#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -56,10 +56,8 @@ TEST(TileEnumeration, WalksLatitudeInsideLongitudeAndListsEveryTile) {
   EXPECT_EQ(elementAt(run.table.edges, {1, SOUTH_EDGE}), 35.62916666666667);
   EXPECT_EQ(elementAt(run.table.edges, {6, SOUTH_EDGE}), 128295 / 3600.0);
   // One console line per tile: the running number in a 14-column zone.
-  EXPECT_TRUE(run.terminal.output.starts_with(" 1" + std::string(12, ' ') +
-                                              "50278500-12826500-img.png\r\n"));
-  EXPECT_NE(run.terminal.output.find(" 6" + std::string(12, ' ') + "50280000-12829500-img.png\r\n"),
-            std::string::npos);
+  EXPECT_TRUE(run.terminal.output.starts_with(" 1" + std::string(12, ' ') + "50278500-12826500-img.png\r\n"));
+  EXPECT_NE(run.terminal.output.find(" 6" + std::string(12, ' ') + "50280000-12829500-img.png\r\n"), std::string::npos);
 }
 
 TEST(TileEnumeration, TheTableHoldsFiveThousandTiles) {

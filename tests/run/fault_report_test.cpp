@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "console/terminal.h"
-#include "run/fault_report.h"
 #include "errors/store_fixture.h"
+#include "run/fault_report.h"
+#include "run/run_state.h"
 
 namespace tilekml {
 namespace {
@@ -26,8 +26,7 @@ constexpr std::string_view FAULT_TEXT =
     "\x91\xb1\x8d\x73\x95\x73\x89\xc2\x94\x5c\x82\xc8\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad"
     "\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
 // "(モジュール名不明)"
-constexpr std::string_view UNKNOWN_MODULE =
-    "\x28\x83\x82\x83\x57\x83\x85\x81\x5b\x83\x8b\x96\xbc\x95\x73\x96\xbe\x29";
+constexpr std::string_view UNKNOWN_MODULE = "\x28\x83\x82\x83\x57\x83\x85\x81\x5b\x83\x8b\x96\xbc\x95\x73\x96\xbe\x29";
 // "行]"
 constexpr std::string_view LINE_CLOSE = "\x8d\x73\x5d";
 constexpr std::uint32_t NO_ADDRESS = 0xFFFFFFFF;
@@ -83,8 +82,7 @@ TEST_F(FaultReport, FaultEndsTheProcessWithAlertAndRecord) {
     std::filesystem::remove_all(roots.userRoot);
     // An earlier error record and an earlier fault.
     ASSERT_TRUE(writeValues(roots.userRoot, ERROR_KEY,
-                            {textValue("MODL", "TILEKML"), numberValue("LINE", 99),
-                             numberValue("XLINE", 5)}));
+                            {textValue("MODL", "TILEKML"), numberValue("LINE", 99), numberValue("XLINE", 5)}));
     std::string errorPath = base + "/stderr";
 
     pid_t child = ::fork();
@@ -108,8 +106,8 @@ TEST_F(FaultReport, FaultEndsTheProcessWithAlertAndRecord) {
     EXPECT_EQ(WTERMSIG(status), c.signal);
 
     std::string module = *c.module == '\0' ? std::string(UNKNOWN_MODULE) : c.module;
-    EXPECT_EQ(readFile(errorPath), std::string(RESTORED) + std::string(FAULT_TEXT) + module +
-                                       " [123" + std::string(LINE_CLOSE) + "\r\n");
+    EXPECT_EQ(readFile(errorPath),
+              std::string(RESTORED) + std::string(FAULT_TEXT) + module + " [123" + std::string(LINE_CLOSE) + "\r\n");
 
     std::vector<StoredValue> values = readValues(roots.userRoot, ERROR_KEY);
     auto expectValue = [&values](const StoredValue& expected) {

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "run/input_statement.h"
-#include "run/run_frame.h"
 #include "console/console_output.h"
-#include "support/fake_terminal.h"
 #include "console/tool_process.h"
 #include "overlay/statement_lines.h"
+#include "run/input_statement.h"
+#include "run/run_frame.h"
+#include "support/fake_terminal.h"
 
 namespace tilekml {
 namespace {
@@ -88,10 +88,9 @@ TEST_F(InputStatement, AsksUntilTheAnswerIsAcceptable) {
       {"blanks around the answer", "", "  35.1  \r", "35.1", "  35.1  \r\n", 0},
       {"an empty answer", "", "\r", "", "\r\n", 0},
       {"a comma asks again", "", "35,1\r35.1\r", "35.1", "35,1\r\n" + REDO + SHOWN_PROMPT + "35.1\r\n", 0},
-      {"the value before the comma stays until replaced", "", "35,1\r", "35",
-       "35,1\r\n" + REDO + SHOWN_PROMPT, 1},
-      {"a colon asks again, a quoted path is taken whole", "", "C:\\data\\out\r\"C:\\data\\out\"\r",
-       "C:\\data\\out", "C:\\data\\out\r\n" + REDO + SHOWN_PROMPT + "\"C:\\data\\out\"\r\n", 0},
+      {"the value before the comma stays until replaced", "", "35,1\r", "35", "35,1\r\n" + REDO + SHOWN_PROMPT, 1},
+      {"a colon asks again, a quoted path is taken whole", "", "C:\\data\\out\r\"C:\\data\\out\"\r", "C:\\data\\out",
+       "C:\\data\\out\r\n" + REDO + SHOWN_PROMPT + "\"C:\\data\\out\"\r\n", 0},
       {"text after the closing quote asks again", "", "\"a\"b\r\"a\"  \r", "a",
        "\"a\"b\r\n" + REDO + SHOWN_PROMPT + "\"a\"  \r\n", 0},
       {"keys typed before the prompt start the answer", "35.", "1\r", "35.1", "35.1\r\n", 0},
@@ -132,8 +131,7 @@ TEST_F(InputStatement, InteractiveEchoKeepsGridAndScreenInStep) {
   const Case cases[] = {
       // The prompt ends at column 14: 65 bytes reach column 79, where "あ"
       // cannot start, so it opens the second row.
-      {"a two-byte character at the end of a row", "", a65 + A + "bc" + LEFT + LEFT + BACKSPACE + "\r",
-       a65 + "bc"},
+      {"a two-byte character at the end of a row", "", a65 + A + "bc" + LEFT + LEFT + BACKSPACE + "\r", a65 + "bc"},
       {"edits across rows", "", a65 + A + I + "z" + HOME + INSERT + A + END + BACKSPACE + LEFT + "q\r",
        // Still in overwrite mode: "q" replaces "い", whose second byte
        // becomes a blank that the field leaves out.

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "run/run_frame.h"
 #include "errors/error_signal.h"
+#include "overlay/statement_lines.h"
+#include "run/run_frame.h"
 #include "support/fake_terminal.h"
 #include "support/report_texts.h"
-#include "overlay/statement_lines.h"
 
 namespace tilekml {
 namespace {
@@ -107,8 +107,8 @@ TEST_F(RunFrame, InterruptPendingEndsTheRunAtTheNextStatement) {
   EXPECT_EQ(ran, std::vector<int>{lines::START_LONGITUDE});
   // "\r\n中断しました TILEKML[142行] " and the key prompt: the line of the
   // statement before the service.
-  EXPECT_EQ(terminal.output, "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[142\x8d\x73\x5d " +
-                                 KEY_PROMPT + "\r\n");
+  EXPECT_EQ(terminal.output,
+            "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[142\x8d\x73\x5d " + KEY_PROMPT + "\r\n");
   EXPECT_EQ(status, EXIT_AFTER_FAILURE);
 }
 

@@ -42,9 +42,7 @@ constexpr uid_t NOBODY = 65534;
   _exit(127);
 }
 
-int statusOf(int waitStatus) {
-  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-}
+int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 
 }  // namespace
 
@@ -81,9 +79,8 @@ BinaryResult runBinary(const BinaryRun& run) {
       }
     }
     if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = (fds[2].revents & POLLOUT)
-                      ? write(fds[2].fd, run.input.data() + written, run.input.size() - written)
-                      : -1;
+      ssize_t n =
+          (fds[2].revents & POLLOUT) ? write(fds[2].fd, run.input.data() + written, run.input.size() - written) : -1;
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n <= 0 || written == run.input.size()) {
         close(fds[2].fd);
@@ -178,9 +175,7 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 bool fileExists(const std::string& path) {
   struct stat info {};

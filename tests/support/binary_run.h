@@ -14,11 +14,11 @@ struct BinaryResult {
 };
 
 struct BinaryRun {
-  std::string input;                         // fed to standard input
-  std::string directory;                     // working directory
-  std::map<std::string, std::string> env;    // added to a minimal environment
-  std::string arguments;                     // one argument, when not empty
-  bool asNobody = false;                     // drop root rights before the tool starts
+  std::string input;                       // fed to standard input
+  std::string directory;                   // working directory
+  std::map<std::string, std::string> env;  // added to a minimal environment
+  std::string arguments;                   // one argument, when not empty
+  bool asNobody = false;                   // drop root rights before the tool starts
 };
 
 BinaryResult runBinary(const BinaryRun& run);
@@ -37,7 +37,7 @@ class ChildProcess {
   void closeInput();
   std::string readAll();  // standard output up to its end
   void signal(int number);
-  int wait();             // exit status, or 128 + signal number
+  int wait();  // exit status, or 128 + signal number
   int pid() const { return pid_; }
 
  private:

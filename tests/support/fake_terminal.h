@@ -14,7 +14,7 @@ class FakeTerminal final : public Terminal {
  public:
   explicit FakeTerminal(bool interactive = false) : interactive_(interactive) {}
 
-  std::string output;                    // every byte written, in order
+  std::string output;  // every byte written, in order
   Screen screen{Screen::Encoding::Cp932};
   std::deque<unsigned char> typedAhead;  // already typed: taken in by a poll
   std::deque<unsigned char> keys;        // typed later: one per key wait, then closed

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "run/run_frame.h"
 #include "errors/error_signal.h"
+#include "run/run_frame.h"
 #include "support/fake_terminal.h"
 
 namespace tilekml::testing {

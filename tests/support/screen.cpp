@@ -48,9 +48,7 @@ void Screen::lineFeed() {
   grid_.emplace_back(static_cast<std::size_t>(columns_), " ");
 }
 
-std::string& Screen::cellAt(int r, int c) {
-  return grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-}
+std::string& Screen::cellAt(int r, int c) { return grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }
 
 void Screen::eraseCells(int r, int from, int to) {
   for (int c = from; c < to; ++c) cellAt(r, c) = " ";
@@ -76,20 +74,31 @@ void Screen::put(const std::string& character, int width) {
 void Screen::escape(char final, const std::string& parameters) {
   int n = parameter(parameters, 0, 1);
   switch (final) {
-    case 'A': row_ = std::max(0, row_ - n); break;
-    case 'B': row_ = std::min(rows_ - 1, row_ + n); break;
-    case 'C': column_ = std::min(columns_ - 1, column_ + n); break;
-    case 'D': column_ = std::max(0, column_ - n); break;
+    case 'A':
+      row_ = std::max(0, row_ - n);
+      break;
+    case 'B':
+      row_ = std::min(rows_ - 1, row_ + n);
+      break;
+    case 'C':
+      column_ = std::min(columns_ - 1, column_ + n);
+      break;
+    case 'D':
+      column_ = std::max(0, column_ - n);
+      break;
     case 'H':
       row_ = std::min(rows_, parameter(parameters, 0, 1)) - 1;
       column_ = std::min(columns_, parameter(parameters, 1, 1)) - 1;
       break;
-    case 'K': eraseCells(row_, column_, columns_); break;
+    case 'K':
+      eraseCells(row_, column_, columns_);
+      break;
     case 'J':
       eraseCells(row_, column_, columns_);
       for (int r = row_ + 1; r < rows_; ++r) eraseCells(r, 0, columns_);
       break;
-    default: break;
+    default:
+      break;
   }
   wrapPending_ = false;
 }

@@ -102,12 +102,10 @@ TEST(DeclareArray, RefusesBoundsAndSizesOverTheLimits) {
       {"bound -1", declareOutcome<double, 1>({0xFFFFFFFF}), ERR_INVALID_ARGUMENT, LOC_ARRAY_BOUND},
       {"bound 2^31 - 1", declareOutcome<StringValue, 1>({0x7FFFFFFF}), ERR_INVALID_ARGUMENT, LOC_ARRAY_BOUND},
       // Each bound is checked before the sizes are multiplied.
-      {"second bound -1", declareOutcome<double, 2>({0x7FFFFFFE, 0xFFFFFFFF}), ERR_INVALID_ARGUMENT,
-       LOC_ARRAY_BOUND},
+      {"second bound -1", declareOutcome<double, 2>({0x7FFFFFFE, 0xFFFFFFFF}), ERR_INVALID_ARGUMENT, LOC_ARRAY_BOUND},
       // Largest bound: 2147483647 elements, whose bytes overflow 32 bits.
       {"double bound 2^31 - 2", declareOutcome<double, 1>({0x7FFFFFFE}), ERR_SUBSCRIPT, LOC_ARRAY_BYTES_32},
-      {"string bound 2^31 - 2", declareOutcome<StringValue, 1>({0x7FFFFFFE}), ERR_SUBSCRIPT,
-       LOC_ARRAY_BYTES_32},
+      {"string bound 2^31 - 2", declareOutcome<StringValue, 1>({0x7FFFFFFE}), ERR_SUBSCRIPT, LOC_ARRAY_BYTES_32},
       // 65536 x 65536 = 2^32 elements: a 32-bit product would wrap to 0.
       {"count 2^32", declareOutcome<double, 2>({65535, 65535}), ERR_SUBSCRIPT, LOC_ARRAY_COUNT},
       {"count 2^32 in three", declareOutcome<double, 3>({2047, 2047, 1023}), ERR_SUBSCRIPT, LOC_ARRAY_COUNT},
@@ -118,8 +116,7 @@ TEST(DeclareArray, RefusesBoundsAndSizesOverTheLimits) {
       // 2^28 doubles are 2^31 bytes, one byte over the limit.
       {"double bytes 2^31", declareOutcome<double, 1>({268435455}), ERR_SUBSCRIPT, LOC_ARRAY_BYTES_LIMIT},
       // 178956971 string slots of 12 bytes are 2147483652 bytes.
-      {"string bytes over 2^31 - 1", declareOutcome<StringValue, 1>({178956970}), ERR_SUBSCRIPT,
-       LOC_ARRAY_BYTES_LIMIT},
+      {"string bytes over 2^31 - 1", declareOutcome<StringValue, 1>({178956970}), ERR_SUBSCRIPT, LOC_ARRAY_BYTES_LIMIT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -103,8 +103,7 @@ TEST(StringCuts, ClampCountsAndRefuseNegatives) {
       {"mid start 0", [] { return stringMid("123", 0, 2); }, "", ERR_INVALID_ARGUMENT, LOC_MID_ARGUMENTS},
       // A failed search (0) used as a length minus one.
       {"mid count -1", [] { return stringMid("123", 1, 0 - 1); }, "", ERR_INVALID_ARGUMENT, LOC_MID_ARGUMENTS},
-      {"mid count -1 past end", [] { return stringMid("123", 5, -1); }, "", ERR_INVALID_ARGUMENT,
-       LOC_MID_ARGUMENTS},
+      {"mid count -1 past end", [] { return stringMid("123", 5, -1); }, "", ERR_INVALID_ARGUMENT, LOC_MID_ARGUMENTS},
       {"left 2", [] { return stringLeft("abc", 2); }, "ab"},
       {"left past end", [] { return stringLeft("abc", 5); }, "abc"},
       {"left 0", [] { return stringLeft("abc", 0); }, ""},
@@ -116,8 +115,7 @@ TEST(StringCuts, ClampCountsAndRefuseNegatives) {
       {"right 0", [] { return stringRight("abc", 0); }, ""},
       {"right keeps NUL", [] { return stringRight("a\0b"s, 2); }, "\0b"s},
       {"right -1", [] { return stringRight("abc", -1); }, "", ERR_INVALID_ARGUMENT, LOC_RIGHT_LENGTH},
-      {"right most negative", [] { return stringRight("abc", INT32_MIN); }, "", ERR_INVALID_ARGUMENT,
-       LOC_RIGHT_LENGTH},
+      {"right most negative", [] { return stringRight("abc", INT32_MIN); }, "", ERR_INVALID_ARGUMENT, LOC_RIGHT_LENGTH},
   });
 }
 
@@ -126,11 +124,19 @@ TEST(CharsFromCodes, OneBytePerCodeUpTo255) {
       {"double quote", [] { return charsFromCodes({34}); }, "\""},
       {"NUL", [] { return charsFromCodes({0}); }, "\0"s},
       {"255", [] { return charsFromCodes({255}); }, "\xFF"},
-      {"argument order", [] { return charsFromCodes({72, 105}); }, "Hi"},
+      {"argument order",
+       [] {
+         return charsFromCodes({72, 105});
+       },
+       "Hi"},
       {"256", [] { return charsFromCodes({256}); }, "", ERR_INVALID_ARGUMENT, LOC_CHR_CODE},
       {"negative", [] { return charsFromCodes({static_cast<std::uint32_t>(-1)}); }, "", ERR_INVALID_ARGUMENT,
        LOC_CHR_CODE},
-      {"bad later code", [] { return charsFromCodes({65, 256}); }, "", ERR_INVALID_ARGUMENT, LOC_CHR_CODE},
+      {"bad later code",
+       [] {
+         return charsFromCodes({65, 256});
+       },
+       "", ERR_INVALID_ARGUMENT, LOC_CHR_CODE},
   });
 }
 
@@ -181,12 +187,12 @@ TEST(CompareStrings, UnsignedBytesThenLength) {
       {" ", " ", Comparison::Equal},
       {"", "", Comparison::Equal},
       {"", " ", Comparison::Less},
-      {"a", "a ", Comparison::Less},  // no blank padding
+      {"a", "a ", Comparison::Less},    // no blank padding
       {"a", "a\0"s, Comparison::Less},  // NUL is part of the value
       {"a\0b"s, "a\0c"s, Comparison::Less},
-      {"\x7F", "\x80", Comparison::Less},  // bytes are unsigned
+      {"\x7F", "\x80", Comparison::Less},      // bytes are unsigned
       {"\x01\x01", "\xFF", Comparison::Less},  // the first differing byte decides
-      {"B", "a", Comparison::Less},  // no case folding
+      {"B", "a", Comparison::Less},            // no case folding
       {KATAKANA_DA, KATAKANA_DA, Comparison::Equal},
   };
   const auto mirrored = [](Comparison c) {
