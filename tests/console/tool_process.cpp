@@ -4,15 +4,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include <iconv.h>
@@ -49,6 +50,12 @@ std::vector<std::string> mergedEnvironment(const Environment& extra) {
 }
 
 int exitStatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+// Milliseconds until `end` for poll(2), at least 0.
+int millisecondsUntil(std::chrono::steady_clock::time_point end) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
 
 }  // namespace
 
@@ -101,6 +108,9 @@ void PtySession::start(const std::function<void()>& inChild, const Environment& 
     inChild();
     ::_exit(0);
   }
+#ifdef SYS_pidfd_open
+  exitNotice_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+#endif
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -109,6 +119,7 @@ PtySession::~PtySession() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
+  if (exitNotice_ >= 0) ::close(exitNotice_);
   ::close(master_);
   ::close(slave_);
 }
@@ -133,10 +144,19 @@ bool PtySession::waitUntil(const std::function<bool(const Screen&)>& done,
   for (;;) {
     drain();
     if (done(screen_)) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
+    int left = millisecondsUntil(end);
+    if (left == 0) return false;
     struct pollfd fd = {master_, POLLIN, 0};
-    ::poll(&fd, 1, 20);
+    ::poll(&fd, 1, left);
   }
+}
+
+bool PtySession::waitUntilReadingKeys() {
+  // The tool waits for a key in poll(2) on its terminal and on the pipe its
+  // signal handlers wake it through.
+  bool waiting = waitUntilSleepingIn(pid_, waitingForInput(2));
+  drain();
+  return waiting;
 }
 
 int PtySession::waitForExit(std::chrono::milliseconds limit) {
@@ -147,9 +167,13 @@ int PtySession::waitForExit(std::chrono::milliseconds limit) {
       status_ = exitStatusOf(raw);
       break;
     }
-    if (std::chrono::steady_clock::now() >= end) return -1;
+    int left = millisecondsUntil(end);
+    if (left == 0) return -1;
+    // Output keeps the screen current; the pidfd tells of the end. Without
+    // a pidfd (a kernel before 5.3) the end is looked for again soon.
+    struct pollfd fds[2] = {{master_, POLLIN, 0}, {exitNotice_, POLLIN, 0}};
+    ::poll(fds, 2, exitNotice_ >= 0 ? left : std::min(left, 10));
     drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   drain();
   return status_;
@@ -161,6 +185,12 @@ struct termios PtySession::modes() const {
   struct termios now {};
   ::tcgetattr(slave_, &now);
   return now;
+}
+
+bool pressKeyAtTheKeyPrompt(PtySession& tool, const std::string& key) {
+  if (!tool.waitForText(KEY_PROMPT_SHOWN) || !tool.waitUntilReadingKeys()) return false;
+  tool.type(key);
+  return true;
 }
 
 bool sameModes(const struct termios& a, const struct termios& b) {
