@@ -4,9 +4,26 @@
 # Usage: bench/whole_run.sh [path/to/tilekml]   (default: build-test/tilekml)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-for command in hyperfine strace /usr/bin/time; do
-  command -v "$command" >/dev/null || { echo "needs $command (Debian: apt-get install hyperfine strace time)"; exit 2; }
-done
+
+# The measuring tools: installed with apt-get where that can be done without
+# asking (root, or sudo without a password). A tool that stays missing is
+# done without: a plain timing loop instead of hyperfine, and the system
+# call count or the memory figure left out.
+have() { command -v "$1" >/dev/null 2>&1; }
+missing=()
+have hyperfine || missing+=(hyperfine)
+have strace || missing+=(strace)
+[ -x /usr/bin/time ] || missing+=(time)
+if ((${#missing[@]})) && have apt-get; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || { sudo -n true 2>/dev/null && sudo="sudo -n"; } || sudo=none
+  if [ "$sudo" != none ]; then
+    echo "installing: ${missing[*]}"
+    { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } \
+      >/dev/null 2>&1 || echo "could not install: ${missing[*]}"
+  fi
+fi
+
 tool=$(realpath "${1:-$here/build-test/tilekml}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,16 +39,44 @@ one_run() { printf '%s' "$answers" | "$tool" >/dev/null; rm -f bench.kml; }
 export -f one_run
 export tool answers
 
-echo "== wall time (hyperfine, 20 runs)"
-hyperfine --warmup 3 --runs 20 --shell=bash 'one_run' 2>/dev/null | sed -n '1,4p'
+# 3 runs to warm the caches, then 20 timed ones: mean, fastest, slowest.
+timing_loop() {
+  local run start times=()
+  for run in 1 2 3; do one_run; done
+  for run in $(seq 20); do
+    start=$(date +%s%N)
+    one_run
+    times+=("$(( ($(date +%s%N) - start) / 1000 ))")
+  done
+  printf '%s\n' "${times[@]}" |
+    awk '{s += $1; if (NR == 1 || $1 < lo) lo = $1; if ($1 > hi) hi = $1}
+         END{printf "  mean %.1f ms, fastest %.1f ms, slowest %.1f ms\n", s / NR / 1000, lo / 1000, hi / 1000}'
+}
 
-echo "== system calls (strace -c)"
-printf '%s' "$answers" | strace -c -o syscalls.txt "$tool" >/dev/null
-bytes=$(wc -c < bench.kml | tr -d ' ')
-calls=$(awk '$NF=="total"{print $(NF-2)}' syscalls.txt)
-head -12 syscalls.txt
-echo "output file: $bytes bytes; system calls: $calls; per output byte: $(awk -v c="$calls" -v b="$bytes" 'BEGIN{printf "%.3f", c/b}')"
-rm -f bench.kml
+if have hyperfine; then
+  echo "== wall time (hyperfine, 20 runs)"
+  hyperfine --warmup 3 --runs 20 --shell=bash 'one_run' 2>/dev/null | sed -n '1,4p'
+else
+  echo "== wall time (timing loop, 20 runs; hyperfine is missing)"
+  timing_loop
+fi
 
-echo "== peak resident memory"
-printf '%s' "$answers" | /usr/bin/time -f "maximum resident set size: %M KiB" "$tool" >/dev/null
+if have strace; then
+  echo "== system calls (strace -c)"
+  printf '%s' "$answers" | strace -c -o syscalls.txt "$tool" >/dev/null
+  bytes=$(wc -c < bench.kml | tr -d " ")
+  calls=$(awk '$NF=="total"{print $(NF-2)}' syscalls.txt)
+  head -12 syscalls.txt
+  echo "output file: $bytes bytes; system calls: $calls; per output byte: $(awk -v c="$calls" -v b="$bytes" 'BEGIN{printf "%.3f", c/b}')"
+  rm -f bench.kml
+else
+  echo "== system calls: left out (strace is missing)"
+fi
+
+if [ -x /usr/bin/time ]; then
+  echo "== peak resident memory"
+  printf '%s' "$answers" | /usr/bin/time -f "maximum resident set size: %M KiB" "$tool" >/dev/null
+  rm -f bench.kml
+else
+  echo "== peak resident memory: left out (/usr/bin/time, Debian package time, is missing)"
+fi

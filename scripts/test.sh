@@ -1,46 +1,135 @@
 #!/usr/bin/env bash
-# Builds tilekml and runs every test. Installs what a fresh machine lacks
-# (Debian packages; needs root or sudo for that step only).
-set -euo pipefail
+# Builds tilekml and runs every test: the suite on a plain build, the suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then bounded
+# fuzzing. Installs what a fresh machine lacks (Debian packages; needs root
+# or sudo for that step only).
+#
+# Every stage runs even when an earlier one failed. The last line counts
+# the tests; on a failure the lines before it name what failed and the exit
+# status is 1. JOBS sets the parallel build and test jobs (default: the
+# processors this process may run on).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# Installs those of the given Debian packages that are not installed yet.
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  ((${#missing[@]})) || return 0
+  echo "installing: ${missing[*]}"
+  as_root apt-get update -qq &&
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+give_up() {
+  echo "$1"
+  echo "tests: 0 passed, 1 failed"
+  exit 1
+}
+
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libkml-dev libzip-dev libxml2-utils strace unzip libclang-rt-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+          libbenchmark-dev libkml-dev libzip-dev libxml2-utils strace unzip)
+install_missing "${packages[@]}" || give_up "could not install: ${packages[*]}"
+# The sanitizer and fuzzer runtime of the clang that is installed, whichever
+# version that is.
+runtime="libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+apt-cache show "$runtime" >/dev/null 2>&1 || runtime=libclang-rt-dev
+install_missing "$runtime" || give_up "could not install: $runtime"
+
+jobs=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}  # leave room for others on a big machine
+passed=0
+failed=0
+failures=()
+summaries=()
+
+# Builds into `dir` with the extra CMake options and runs its suite.
+run_suite() {
+  local name=$1 dir=$2 started=$SECONDS
+  shift 2
+  echo "== $name"
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON "$@" >/dev/null ||
+     ! cmake --build "$dir" -j "$jobs"; then
+    failed=$((failed + 1))
+    failures+=("$name: the build failed")
+    summaries+=("$name: build failed")
+    return
+  fi
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$dir/ctest.log"
+  local total failing=()
+  total=$(sed -n 's/.* tests failed out of \([0-9][0-9]*\).*/\1/p' "$dir/ctest.log")
+  # The names ctest lists under "The following tests FAILED:".
+  mapfile -t failing < <(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9][0-9]* - \(.*\) ([^)]*)$/\1/p' \
+                           "$dir/ctest.log")
+  if [ -z "$total" ]; then
+    failed=$((failed + 1))
+    failures+=("$name: ctest ended without its summary")
+    summaries+=("$name: no summary")
+    return
+  fi
+  passed=$((passed + total - ${#failing[@]}))
+  failed=$((failed + ${#failing[@]}))
+  local test
+  for test in "${failing[@]}"; do failures+=("$name: $test"); done
+  summaries+=("$name: $((total - ${#failing[@]})) passed, ${#failing[@]} failed ($((SECONDS - started)) s)")
+}
+
+# A check that is one test of its own: passes when the command succeeds.
+run_check() {
+  local name=$1
+  shift
+  echo "== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+    summaries+=("$name: passed")
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+    summaries+=("$name: FAILED")
+  fi
+}
 
 # The folders include each other in one direction only, and every source
-# is laid out as .clang-format says (the x87 differential test keeps its
-# hand layout for now).
-bash scripts/check_includes.sh
-find src tests fuzz bench catalogue \( -name '*.cpp' -o -name '*.h' \) \
-  ! -path tests/numeric/extended_differential_test.cpp -print0 |
-  xargs -0 clang-format --dry-run -Werror
+# is laid out as .clang-format says.
+run_check "include order" bash scripts/check_includes.sh
+lay_out_check() {
+  find src tests fuzz bench catalogue \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
+}
+run_check "source layout" lay_out_check
 
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # leave room for others on a big machine
 # Every build of the test command treats compiler warnings as errors.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON \
-  -DTILEKML_WERROR=ON
-cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
-passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build-test/ctest.log)
-
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON \
-  -DTILEKML_SANITIZE=ON -DTILEKML_WERROR=ON
-cmake --build build-asan -j "$jobs"
+run_suite "plain build" build-test -DTILEKML_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  run_suite "sanitized build" build-asan -DTILEKML_SANITIZE=ON -DTILEKML_WERROR=ON
 
-# Bounded fuzzing of the text readers, the line editor and the dialogue.
-TILEKML_WERROR=ON bash scripts/fuzz.sh
+# Bounded fuzzing of the text readers, the line editor and the dialogue;
+# each target is one test.
+echo "== fuzzing"
+started=$SECONDS
+fuzz_log=$(mktemp)
+JOBS=$jobs TILEKML_WERROR=ON bash scripts/fuzz.sh 2>&1 | tee "$fuzz_log"
+fuzz_status=${PIPESTATUS[0]}
+fuzz_passed=$(grep -c '^fuzz target .*: passed$' "$fuzz_log")
+mapfile -t fuzz_failing < <(sed -n 's/^fuzz target \(.*\): FAILED$/\1/p' "$fuzz_log")
+rm -f "$fuzz_log"
+if ((fuzz_status != 0 && ${#fuzz_failing[@]} == 0)); then
+  fuzz_failing=("the fuzz build")
+fi
+passed=$((passed + fuzz_passed))
+failed=$((failed + ${#fuzz_failing[@]}))
+for target in "${fuzz_failing[@]}"; do failures+=("fuzzing: $target"); done
+summaries+=("fuzzing: $fuzz_passed passed, ${#fuzz_failing[@]} failed ($((SECONDS - started)) s)")
 
+echo "== summary"
+printf '%s\n' "${summaries[@]}"
+if ((failed > 0)); then
+  echo "failed:"
+  printf '  %s\n' "${failures[@]}"
+fi
 # One closing line for whoever reads the end of this output.
-echo "tests: ${passed:-0} passed, 0 failed"
+echo "tests: $passed passed, $failed failed"
+((failed == 0))

@@ -6,9 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/terminal.h"
 #include "overlay/statement_lines.h"
@@ -51,11 +49,7 @@ TEST(PtyRun, EditsWithTheTerminalsKeysAndRestoresItsModes) {
   // The interruption at the second question ends the run, whatever the
   // later phases would make of the answer.
   tool.type("\x03");
-  ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
-  // The key wait drops keys typed before it began, even at the instant its
-  // prompt appeared.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  tool.type("x");
+  ASSERT_TRUE(testing::pressKeyAtTheKeyPrompt(tool, "x")) << tool.screen().text();
   EXPECT_EQ(tool.waitForExit(), 1);
   EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
 }
@@ -73,10 +67,9 @@ TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
       ASSERT_TRUE(tool.waitForText(LATITUDE + "35"));
       tool.signal(SIGINT);
     }
-    ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
-    EXPECT_TRUE(tool.screen().shows("中断しました TILEKML[18行]")) << tool.screen().text();
     // A lone Esc is a key too, once nothing has followed it in time.
-    tool.type("\x1b");
+    ASSERT_TRUE(testing::pressKeyAtTheKeyPrompt(tool, "\x1b")) << tool.screen().text();
+    EXPECT_TRUE(tool.screen().shows("中断しました TILEKML[18行]")) << tool.screen().text();
     EXPECT_EQ(tool.waitForExit(), 1);
     EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
   }

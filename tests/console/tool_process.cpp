@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <libutil.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +60,12 @@ std::vector<std::string> mergedEnvironment(const Environment& extra) {
 }
 
 int exitStatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+// Milliseconds until `end` for poll(2), at least 0.
+int millisecondsUntil(std::chrono::steady_clock::time_point end) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
 
 }  // namespace
 
@@ -108,6 +116,9 @@ void PtySession::start(const std::function<void()>& inChild, const Environment& 
     inChild();
     ::_exit(0);
   }
+#ifdef SYS_pidfd_open
+  exitNotice_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+#endif
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -116,6 +127,7 @@ PtySession::~PtySession() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
+  if (exitNotice_ >= 0) ::close(exitNotice_);
   ::close(master_);
   ::close(slave_);
 }
@@ -139,10 +151,19 @@ bool PtySession::waitUntil(const std::function<bool(const Screen&)>& done, std::
   for (;;) {
     drain();
     if (done(screen_)) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
+    int left = millisecondsUntil(end);
+    if (left == 0) return false;
     struct pollfd fd = {master_, POLLIN, 0};
-    ::poll(&fd, 1, 20);
+    ::poll(&fd, 1, left);
   }
+}
+
+bool PtySession::waitUntilReadingKeys() {
+  // The tool waits for a key in poll(2) on its terminal and on the pipe its
+  // signal handlers wake it through.
+  bool waiting = waitUntilSleepingIn(pid_, waitingForInput(2));
+  drain();
+  return waiting;
 }
 
 int PtySession::waitForExit(std::chrono::milliseconds limit) {
@@ -153,9 +174,13 @@ int PtySession::waitForExit(std::chrono::milliseconds limit) {
       status_ = exitStatusOf(raw);
       break;
     }
-    if (std::chrono::steady_clock::now() >= end) return -1;
+    int left = millisecondsUntil(end);
+    if (left == 0) return -1;
+    // Output keeps the screen current; the pidfd tells of the end. Without
+    // a pidfd (a kernel before 5.3) the end is looked for again soon.
+    struct pollfd fds[2] = {{master_, POLLIN, 0}, {exitNotice_, POLLIN, 0}};
+    ::poll(fds, 2, exitNotice_ >= 0 ? left : std::min(left, 10));
     drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   drain();
   return status_;
@@ -167,6 +192,12 @@ struct termios PtySession::modes() const {
   struct termios now {};
   ::tcgetattr(slave_, &now);
   return now;
+}
+
+bool pressKeyAtTheKeyPrompt(PtySession& tool, const std::string& key) {
+  if (!tool.waitForText(KEY_PROMPT_SHOWN) || !tool.waitUntilReadingKeys()) return false;
+  tool.type(key);
+  return true;
 }
 
 bool sameModes(const struct termios& a, const struct termios& b) {

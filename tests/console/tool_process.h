@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/binary_run.h"
+#include "support/process_state.h"
 #include "support/screen.h"
 
 namespace tilekml::testing {
@@ -47,13 +48,15 @@ class PtySession {
   void type(const std::string& bytes);
   // Reads the child's output into the screen until `done` holds or the
   // time is up.
-  bool waitUntil(const std::function<bool(const Screen&)>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool waitUntil(const std::function<bool(const Screen&)>& done, std::chrono::milliseconds limit = EVENT_TIMEOUT);
   bool waitForText(const std::string& text) {
     return waitUntil([&](const Screen& s) { return s.shows(text); });
   }
+  // Until the child sleeps in its wait for a key: everything before that
+  // has been read, so a key typed now is the next key it takes.
+  bool waitUntilReadingKeys();
   // The child's exit status (-1 when it does not end in time).
-  int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  int waitForExit(std::chrono::milliseconds limit = EVENT_TIMEOUT);
   void signal(int number);
 
   struct termios modes() const;
@@ -68,10 +71,16 @@ class PtySession {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  int exitNotice_ = -1;  // a pidfd: readable once the child has ended
   int status_ = -1;
   struct termios modesAtStart_ {};
   Screen screen_;
 };
+
+// Waits for the key prompt and then for the key wait itself, and types
+// `key`. The key wait drops every key typed before it began, also one typed
+// the instant its prompt appeared, so the prompt alone is not enough.
+bool pressKeyAtTheKeyPrompt(PtySession& tool, const std::string& key);
 
 // The terminal modes the tool must leave as it found them.
 bool sameModes(const struct termios& a, const struct termios& b);

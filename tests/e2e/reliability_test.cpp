@@ -3,6 +3,7 @@
 // the same directory. No file may be lost or damaged.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -11,8 +12,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
-#include <thread>
 
 #include "e2e/e2e_support.h"
 #include "errors/location_codes.h"
@@ -73,24 +75,83 @@ std::pair<int, int> reportedError(const std::string& console) {
   return {line, code};
 }
 
-// Waits until `name` appears in `dir`, then stops the process at once.
-bool stopWhenCreated(ChildProcess& child, const std::string& dir, const std::string& name) {
-  int watch = inotify_init1(IN_CLOEXEC);
-  inotify_add_watch(watch, dir.c_str(), IN_CREATE);
-  child.send(ANSWERS);
-  bool seen = false;
-  alignas(inotify_event) char buffer[4096];
-  while (!seen) {
-    ssize_t n = read(watch, buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (char* at = buffer; at < buffer + n;) {
-      auto* event = reinterpret_cast<inotify_event*>(at);
-      if (event->len > 0 && name == event->name) seen = true;
-      at += sizeof(inotify_event) + event->len;
+// How far a run has got: the console bytes read from it, and the size of
+// its work file once that exists.
+struct Progress {
+  std::size_t consoleBytes = 0;
+  std::optional<std::size_t> workFileBytes;
+  bool consoleClosed = false;
+};
+
+// Reads a run's console and watches its directory for the work file. Made
+// before the answers are sent, so that no creation is missed.
+class RunFollower {
+ public:
+  explicit RunFollower(const std::string& dir) : dir_(dir) {
+    watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(watch_, dir.c_str(), IN_CREATE | IN_MODIFY);
+  }
+  ~RunFollower() { close(watch_); }
+  RunFollower(const RunFollower&) = delete;
+  RunFollower& operator=(const RunFollower&) = delete;
+
+  // Follows the run until `reached` holds; false when the time is up or the
+  // console closed first.
+  bool until(ChildProcess& child, const std::function<bool(const Progress&)>& reached) {
+    auto end = std::chrono::steady_clock::now() + EVENT_TIMEOUT;
+    for (;;) {
+      if (reached(progress_)) return true;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (progress_.consoleClosed || left.count() <= 0) return false;
+      pollfd fds[2] = {{child.output(), POLLIN, 0}, {watch_, POLLIN, 0}};
+      if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+      if (fds[0].revents != 0) readConsole(child.output());
+      if (fds[1].revents != 0 && workFileTouched()) {
+        struct stat info {};
+        if (stat((dir_ + "/" + WORK_FILE).c_str(), &info) == 0) {
+          progress_.workFileBytes = static_cast<std::size_t>(info.st_size);
+        }
+      }
     }
   }
+
+ private:
+  static constexpr const char* WORK_FILE = "watch.km";
+
+  void readConsole(int fd) {
+    char buffer[65536];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      progress_.consoleClosed = true;
+    } else {
+      progress_.consoleBytes += static_cast<std::size_t>(n);
+    }
+  }
+
+  bool workFileTouched() {
+    bool touched = false;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(at);
+        if (event->len > 0 && std::string(WORK_FILE) == event->name) touched = true;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return touched;
+  }
+
+  std::string dir_;
+  int watch_ = -1;
+  Progress progress_;
+};
+
+// Sends the answers and stops the run at once when its work file appears.
+bool stopWhenTheWorkFileAppears(ChildProcess& child, const std::string& dir) {
+  RunFollower follower(dir);
+  child.send(ANSWERS);
+  bool seen = follower.until(child, [](const Progress& p) { return p.workFileBytes.has_value(); });
   child.signal(SIGSTOP);
-  close(watch);
   return seen;
 }
 
@@ -161,7 +222,7 @@ TEST(Reliability, HangUpDuringTheTileListEndsQuietly) {
   // A one-page pipe that nobody reads: the tool blocks in its tile list.
   ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""}, 4096);
   child.send(ANSWERS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(waitUntilSleepingIn(child.pid(), writingTo(STDOUT_FILENO)));
   child.signal(SIGHUP);
   std::string console = child.readAll();
   EXPECT_EQ(child.wait(), 1);
@@ -174,7 +235,7 @@ TEST(Reliability, HangUpDuringTheTileListEndsQuietly) {
 TEST(Reliability, HangUpWhileTheDocumentIsWrittenClosesIt) {
   TempDir dir;
   ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""});
-  ASSERT_TRUE(stopWhenCreated(child, dir.path(), "watch.km"));
+  ASSERT_TRUE(stopWhenTheWorkFileAppears(child, dir.path()));
   child.signal(SIGHUP);
   child.signal(SIGCONT);
   child.readAll();
@@ -191,23 +252,40 @@ TEST(Reliability, KillsAtRandomMomentsNeverChangeAnExistingOutputFile) {
   TempDir dir;
   const std::string existing = "<kml>an earlier map</kml>\r\n";
   writeFile(dir.file("out.kml"), existing);
+  // One whole run first: it stops with error 64 rather than overwrite, and
+  // its console and work file give the span the moments are picked from.
+  BinaryResult whole = runBinary(BinaryRun{ANSWERS + "k\n", dir.path(), isolatedEnvironment(dir), ""});
+  ASSERT_EQ(reportedError(whole.out).second, 64);
+  ASSERT_EQ(readFile(dir.file("out.kml")), existing);
+  const std::size_t consoleBytes = whole.out.size();
+  const std::size_t workFileBytes = readFile(dir.file("watch.km")).size();
   std::mt19937 random(20261218);
   for (int run = 0; run < 25; ++run) {
     std::filesystem::remove(dir.file("watch.km"));
-    ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""});
+    // A moment anywhere in the run: after the n-th console byte (the small
+    // pipe keeps the tool at most a page ahead of it), or once the work
+    // file has reached a size.
+    std::size_t moment = random() % (consoleBytes + workFileBytes + 1);
+    auto reached = [&](const Progress& p) {
+      if (p.consoleClosed) return true;
+      if (moment <= consoleBytes) return p.consoleBytes >= moment;
+      return p.workFileBytes.value_or(0) >= moment - consoleBytes;
+    };
+    ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""}, 4096);
+    RunFollower follower(dir.path());
     child.send(ANSWERS + "k\n");
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    ASSERT_TRUE(follower.until(child, reached)) << "run " << run << ", moment " << moment;
     child.signal(SIGKILL);
     child.readAll();
     child.wait();
-    ASSERT_EQ(readFile(dir.file("out.kml")), existing) << "run " << run;
+    ASSERT_EQ(readFile(dir.file("out.kml")), existing) << "run " << run << ", moment " << moment;
   }
 }
 
 TEST(Reliability, SecondRunInTheSameDirectoryStopsAtItsFirstOpen) {
   TempDir dir;
   ChildProcess first(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""});
-  ASSERT_TRUE(stopWhenCreated(first, dir.path(), "watch.km"));
+  ASSERT_TRUE(stopWhenTheWorkFileAppears(first, dir.path()));
   BinaryResult second = answer(dir, "35_40_30", "139_45_0", "other");
   first.signal(SIGCONT);
   first.closeInput();

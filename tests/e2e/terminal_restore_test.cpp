@@ -4,9 +4,7 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "console/tool_process.h"
 
@@ -17,7 +15,6 @@ using testing::PtySession;
 using testing::Screen;
 
 const testing::Environment& UTF8 = testing::UTF8_CONSOLE;
-const std::string& KEY_PROMPT = testing::KEY_PROMPT_SHOWN;
 
 // Keys typed after an Enter and before the editor read it are dropped, as
 // on the console, so each answer waits for its question.
@@ -29,12 +26,8 @@ void answer(PtySession& tool, const std::string& latitude, const std::string& lo
   tool.type(fileName + "\r");
 }
 
-// The key wait drops every key that was typed before it began, also one
-// typed the instant its prompt appeared; the key comes a moment later.
 void pressKeyAfterThePrompt(PtySession& tool) {
-  ASSERT_TRUE(tool.waitForText(KEY_PROMPT)) << tool.screen().text();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  tool.type("k");
+  ASSERT_TRUE(testing::pressKeyAtTheKeyPrompt(tool, "k")) << tool.screen().text();
 }
 
 struct Ending {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,21 @@ constexpr uid_t NOBODY = 65534;
 
 int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 
+// A run that has not ended by then is stuck: it is killed, so that the test
+// fails with its status instead of waiting for ever.
+class Deadline {
+ public:
+  Deadline() : end_(std::chrono::steady_clock::now() + EVENT_TIMEOUT) {}
+  // Milliseconds left for poll(2); 0 once the time is up.
+  int left() const {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+    return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
 }  // namespace
 
 BinaryResult runBinary(const BinaryRun& run) {
@@ -63,8 +79,12 @@ BinaryResult runBinary(const BinaryRun& run) {
   }
   pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
   int open = 2;
+  Deadline deadline;
   while (open > 0 || fds[2].fd >= 0) {
-    if (::poll(fds, 3, 30000) <= 0) break;
+    if (::poll(fds, 3, deadline.left()) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
         char buffer[65536];
@@ -138,10 +158,17 @@ void ChildProcess::closeInput() {
 std::string ChildProcess::readAll() {
   std::string text;
   char buffer[65536];
-  for (ssize_t n; (n = read(output_, buffer, sizeof buffer)) > 0;) {
+  Deadline deadline;
+  for (;;) {
+    pollfd fd = {output_, POLLIN, 0};
+    if (::poll(&fd, 1, deadline.left()) <= 0) {
+      kill(pid_, SIGKILL);
+      return text;
+    }
+    ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n <= 0) return text;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  return text;
 }
 
 void ChildProcess::signal(int number) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "support/process_state.h"
+
 namespace tilekml::testing {
 
 struct BinaryResult {
@@ -21,6 +23,7 @@ struct BinaryRun {
   bool asNobody = false;                   // drop root rights before the tool starts
 };
 
+// A run that has not ended after EVENT_TIMEOUT is killed (status 137).
 BinaryResult runBinary(const BinaryRun& run);
 
 // The tool started and left running, for tests that stop, signal or starve
@@ -35,7 +38,11 @@ class ChildProcess {
 
   void send(const std::string& bytes);
   void closeInput();
-  std::string readAll();  // standard output up to its end
+  // Standard output up to its end; after EVENT_TIMEOUT the tool is killed.
+  std::string readAll();
+  // The read end of standard output, for tests that watch it beside other
+  // events.
+  int output() const { return output_; }
   void signal(int number);
   int wait();  // exit status, or 128 + signal number
   int pid() const { return pid_; }
