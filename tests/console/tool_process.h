@@ -14,6 +14,7 @@
 
 #include "support/screen.h"
 #include "support/binary_run.h"
+#include "support/code_page_932.h"
 
 namespace tilekml::testing {
 
@@ -76,8 +77,5 @@ class PtySession {
 
 // The terminal modes the tool must leave as it found them.
 bool sameModes(const struct termios& a, const struct termios& b);
-
-// UTF-8 text of the test as code page 932 bytes.
-std::string cp932(const std::string& utf8);
 
 }  // namespace tilekml::testing
