@@ -187,7 +187,7 @@ TEST_P(ExtendedVectors, SoftwareGivesTheX87Result) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExtendedVectors, ::testing::ValuesIn(OPERATIONS),
-                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Operation>& each) { return each.param.name; });
 
 // A line the test cannot place would otherwise be skipped unseen.
 TEST(ExtendedVectorFile, EveryLineNamesAnOperation) {
