@@ -32,7 +32,8 @@ give_up() {
 }
 
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libkml-dev libzip-dev libxml2-utils strace unzip)
+          libbenchmark-dev libkml-dev libzip-dev libxml2-utils strace unzip
+          g++-aarch64-linux-gnu qemu-user googletest)
 install_missing "${packages[@]}" || give_up "could not install: ${packages[*]}"
 # The sanitizer and fuzzer runtime of the clang that is installed, whichever
 # version that is.
@@ -46,12 +47,13 @@ failed=0
 failures=()
 summaries=()
 
-# Builds into `dir` with the extra CMake options and runs its suite.
-run_suite() {
-  local name=$1 dir=$2 started=$SECONDS
-  shift 2
+# Builds the project in `source` into `dir` with the extra CMake options
+# and runs its suite.
+run_suite_of() {
+  local name=$1 source=$2 dir=$3 started=$SECONDS
+  shift 3
   echo "== $name"
-  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEKML_TESTS=ON "$@" >/dev/null ||
+  if ! cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null ||
      ! cmake --build "$dir" -j "$jobs"; then
     failed=$((failed + 1))
     failures+=("$name: the build failed")
@@ -75,6 +77,12 @@ run_suite() {
   local test
   for test in "${failing[@]}"; do failures+=("$name: $test"); done
   summaries+=("$name: $((total - ${#failing[@]})) passed, ${#failing[@]} failed ($((SECONDS - started)) s)")
+}
+
+run_suite() {
+  local name=$1 dir=$2
+  shift 2
+  run_suite_of "$name" . "$dir" -DTILEKML_TESTS=ON "$@"
 }
 
 # A check that is one test of its own: passes when the command succeeds.
@@ -103,6 +111,10 @@ run_check "source layout" lay_out_check
 
 # Every build of the test command treats compiler warnings as errors.
 run_suite "plain build" build-test -DTILEKML_WERROR=ON
+# The extended arithmetic on a machine without an x87: built for aarch64
+# and checked against the x87's test vectors under qemu-user.
+run_suite_of "aarch64 vectors" tests/cross build-aarch64 \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "sanitized build" build-asan -DTILEKML_SANITIZE=ON -DTILEKML_WERROR=ON
 

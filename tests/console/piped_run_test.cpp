@@ -28,6 +28,7 @@ const std::string FILE_NAME = "FileName ;? ";
 std::string dialogueOf(const std::string& output, std::size_t length) { return output.substr(0, length); }
 
 TEST(PipedRun, TranscriptReadsAsTyped) {
+  TILEKML_NEEDS_CP932();
   const std::string answers = "35.1\n  35.2  \n\"a,b\"\n";
   const std::string utf8 = BANNER + LATITUDE + "35.1\r\n" + LONGITUDE + "  35.2  \r\n" + FILE_NAME + "\"a,b\"\r\n";
   struct Case {
@@ -48,6 +49,7 @@ TEST(PipedRun, TranscriptReadsAsTyped) {
 }
 
 TEST(PipedRun, EachLineGoesThroughTheEditor) {
+  TILEKML_NEEDS_CP932();
   struct Case {
     const char* name;
     std::string input;

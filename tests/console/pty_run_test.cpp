@@ -40,6 +40,7 @@ const std::string EDITED_CP932 =
 bool raw(const struct termios& modes) { return (modes.c_lflag & (ICANON | ECHO)) == 0; }
 
 TEST(PtyRun, EditsWithTheTerminalsKeysAndRestoresItsModes) {
+  TILEKML_NEEDS_CP932();
   PtySession tool(UTF8, Screen::Encoding::Utf8);
   ASSERT_TRUE(tool.waitForText(LATITUDE)) << tool.screen().text();
   EXPECT_TRUE(raw(tool.modes()));
@@ -55,6 +56,7 @@ TEST(PtyRun, EditsWithTheTerminalsKeysAndRestoresItsModes) {
 }
 
 TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
+  TILEKML_NEEDS_CP932();
   // Typed, or as SIGINT from outside (raw mode sends Ctrl+C as a byte).
   for (bool typed : {true, false}) {
     SCOPED_TRACE(typed ? "typed" : "signalled");
@@ -76,6 +78,7 @@ TEST(PtyRun, CtrlCAtTheFirstQuestionInterrupts) {
 }
 
 TEST(PtyRun, HangUpEndsTheRunQuietly) {
+  TILEKML_NEEDS_CP932();
   PtySession tool(UTF8, Screen::Encoding::Utf8);
   ASSERT_TRUE(tool.waitForText(LATITUDE)) << tool.screen().text();
   tool.signal(SIGHUP);
@@ -87,6 +90,7 @@ TEST(PtyRun, HangUpEndsTheRunQuietly) {
 // The same keys into an input statement run in a child on the terminal:
 // the answer it stores, in code page 932 bytes.
 TEST(PtyRun, TypedAnswerIsStoredInCodePage932) {
+  TILEKML_NEEDS_CP932();
   int result[2];
   ASSERT_EQ(::pipe(result), 0);
   auto child = [&]() -> int {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "console/terminal_encoding.h"
+#include "support/code_page_932.h"
 
 namespace tilekml {
 namespace {
@@ -12,6 +13,7 @@ const std::string CENTRE_CP932 = "\x92\x86\x90\x53";
 const std::string CENTRE_UTF8 = "\xe4\xb8\xad\xe5\xbf\x83";
 
 TEST(TextConverter, KeepsACharacterSplitBetweenCalls) {
+  TILEKML_NEEDS_CP932();
   TextConverter out;
   std::string error;
   ASSERT_TRUE(out.open("CP932", "UTF-8", error)) << error;
@@ -25,6 +27,7 @@ TEST(TextConverter, KeepsACharacterSplitBetweenCalls) {
 }
 
 TEST(TextConverter, TypedTextBecomesCodePage932ByteByByte) {
+  TILEKML_NEEDS_CP932();
   TextConverter in;
   std::string error;
   ASSERT_TRUE(in.open("UTF-8", "CP932", error)) << error;
@@ -34,6 +37,7 @@ TEST(TextConverter, TypedTextBecomesCodePage932ByteByByte) {
 }
 
 TEST(TextConverter, RefusesWhatTheTargetCannotHold) {
+  TILEKML_NEEDS_CP932();
   TextConverter in;
   std::string error;
   ASSERT_TRUE(in.open("UTF-8", "CP932", error)) << error;

@@ -26,8 +26,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <iconv.h>
-
 extern char** environ;
 
 namespace tilekml::testing {
@@ -203,22 +201,6 @@ bool pressKeyAtTheKeyPrompt(PtySession& tool, const std::string& key) {
 bool sameModes(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-std::string cp932(const std::string& utf8) {
-  iconv_t cd = ::iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 in iconv");
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 1, '\0');
-  char* inAt = in.data();
-  char* outAt = out.data();
-  std::size_t inLeft = in.size();
-  std::size_t outLeft = out.size();
-  std::size_t rc = ::iconv(cd, &inAt, &inLeft, &outAt, &outLeft);
-  ::iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("not in CP932: " + utf8);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 }  // namespace tilekml::testing

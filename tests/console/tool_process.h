@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/binary_run.h"
+#include "support/code_page_932.h"
 #include "support/process_state.h"
 #include "support/screen.h"
 
@@ -84,8 +85,5 @@ bool pressKeyAtTheKeyPrompt(PtySession& tool, const std::string& key);
 
 // The terminal modes the tool must leave as it found them.
 bool sameModes(const struct termios& a, const struct termios& b);
-
-// UTF-8 text of the test as code page 932 bytes.
-std::string cp932(const std::string& utf8);
 
 }  // namespace tilekml::testing

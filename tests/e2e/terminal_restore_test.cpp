@@ -37,6 +37,7 @@ struct Ending {
 };
 
 TEST(TerminalRestore, AfterEveryKindOfEnd) {
+  TILEKML_NEEDS_CP932();
   const Ending endings[] = {
       {"normal end", [](PtySession& tool) { answer(tool, "35_40_30", "139_45_0", "out"); }, 0},
       {"error report",

@@ -16,11 +16,14 @@ namespace {
 using testing::cp932;
 using testing::FakeTerminal;
 
-const std::string PROMPT = cp932("中心　緯度；");
-const std::string SHOWN_PROMPT = PROMPT + "? ";
-const std::string REDO = cp932("もう一度入力してください") + "\r\n";
-const std::string INTERRUPTED =
-    "\r\n" + cp932("中断しました TILEKML[18行] ") + "\r\n" + cp932("任意のキーを押してください") + "\r\n";
+// The prompt and the texts around it, in code page 932: converted when a
+// test runs, which the fixture skips where iconv lacks the code page.
+std::string prompt() { return cp932("中心　緯度；"); }
+std::string shownPrompt() { return prompt() + "? "; }
+std::string redo() { return cp932("もう一度入力してください") + "\r\n"; }
+std::string interrupted() {
+  return "\r\n" + cp932("中断しました TILEKML[18行] ") + "\r\n" + cp932("任意のキーを押してください") + "\r\n";
+}
 
 // "あ", "い" in code page 932.
 const std::string A = "\x82\xa0";
@@ -41,6 +44,8 @@ std::string emptyLines(int count) {
 
 class InputStatement : public ::testing::Test {
  protected:
+  void SetUp() override { TILEKML_NEEDS_CP932(); }
+
   // One input statement, the latitude question, on `terminal`, after `before` is
   // written to the console; returns the run's exit status.
   int ask(FakeTerminal& terminal, const std::string& before = "") {
@@ -52,7 +57,7 @@ class InputStatement : public ::testing::Test {
       registerModule(rt, "TILEKML");
       writeConsole(rt.console, before);
       beginStatement(rt, lines::ASK_LATITUDE);
-      inputPrompt(rt, PROMPT, PromptKind::PromptAndMark);
+      inputPrompt(rt, prompt(), PromptKind::PromptAndMark);
       inputItems(rt, answer_);
     });
   }
@@ -87,16 +92,16 @@ TEST_F(InputStatement, AsksUntilTheAnswerIsAcceptable) {
       {"an answer", "", "35.1\r", "35.1", "35.1\r\n", 0},
       {"blanks around the answer", "", "  35.1  \r", "35.1", "  35.1  \r\n", 0},
       {"an empty answer", "", "\r", "", "\r\n", 0},
-      {"a comma asks again", "", "35,1\r35.1\r", "35.1", "35,1\r\n" + REDO + SHOWN_PROMPT + "35.1\r\n", 0},
-      {"the value before the comma stays until replaced", "", "35,1\r", "35", "35,1\r\n" + REDO + SHOWN_PROMPT, 1},
+      {"a comma asks again", "", "35,1\r35.1\r", "35.1", "35,1\r\n" + redo() + shownPrompt() + "35.1\r\n", 0},
+      {"the value before the comma stays until replaced", "", "35,1\r", "35", "35,1\r\n" + redo() + shownPrompt(), 1},
       {"a colon asks again, a quoted path is taken whole", "", "C:\\data\\out\r\"C:\\data\\out\"\r", "C:\\data\\out",
-       "C:\\data\\out\r\n" + REDO + SHOWN_PROMPT + "\"C:\\data\\out\"\r\n", 0},
+       "C:\\data\\out\r\n" + redo() + shownPrompt() + "\"C:\\data\\out\"\r\n", 0},
       {"text after the closing quote asks again", "", "\"a\"b\r\"a\"  \r", "a",
-       "\"a\"b\r\n" + REDO + SHOWN_PROMPT + "\"a\"  \r\n", 0},
+       "\"a\"b\r\n" + redo() + shownPrompt() + "\"a\"  \r\n", 0},
       {"keys typed before the prompt start the answer", "35.", "1\r", "35.1", "35.1\r\n", 0},
       {"the console closed while waiting", "", "35", "", "", 1},
-      {"ctrl+c interrupts at once", "", "35\x03x", "", "35" + INTERRUPTED, 1},
-      {"ctrl+x ends the line, then interrupts", "", "35\x18x", "", "35\r\n" + INTERRUPTED, 1},
+      {"ctrl+c interrupts at once", "", "35\x03x", "", "35" + interrupted(), 1},
+      {"ctrl+x ends the line, then interrupts", "", "35\x18x", "", "35\r\n" + interrupted(), 1},
       {"the 256th byte is refused", "", std::string(256, '7') + "\r", std::string(255, '7'),
        std::string(255, '7') + "\r\n", 0},
   };
@@ -107,7 +112,7 @@ TEST_F(InputStatement, AsksUntilTheAnswerIsAcceptable) {
     terminal.script(c.keys);
     EXPECT_EQ(ask(terminal), c.status);
     EXPECT_EQ(answer_, c.answer);
-    EXPECT_EQ(terminal.output, SHOWN_PROMPT + c.transcript);
+    EXPECT_EQ(terminal.output, shownPrompt() + c.transcript);
     EXPECT_GT(terminal.restores, 0);
   }
 }

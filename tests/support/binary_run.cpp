@@ -30,6 +30,9 @@ constexpr uid_t NOBODY = 65534;
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
   if (run.asNobody && getuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
   std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  // The C library's converter path passes on: a test run that hides a code
+  // page from iconv hides it from the tool as well.
+  if (const char* converters = std::getenv("GCONV_PATH")) envText.push_back(std::string("GCONV_PATH=") + converters);
   for (const auto& [name, value] : run.env) envText.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& e : envText) envp.push_back(e.data());
