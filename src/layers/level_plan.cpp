@@ -25,6 +25,7 @@ std::string zoomRange(const TileLayer& layer) {
 }
 
 std::optional<Refusal> checkArea(const ArcSecondArea& area) {
+  if (area.south >= area.north || area.west >= area.east) return Refusal{"the area is empty"};
   if (static_cast<double>(area.north) / 3600.0 > MERCATOR_LATITUDE_LIMIT_DEG ||
       static_cast<double>(area.south) / 3600.0 < -MERCATOR_LATITUDE_LIMIT_DEG) {
     return Refusal{"the area reaches latitude " +
