@@ -12,6 +12,7 @@ namespace tilekml::layers {
 inline constexpr std::string_view GSI_CREDIT = "出典：国土地理院";
 inline constexpr std::string_view GSI_NAME = "国土地理院";
 inline constexpr std::string_view GSI_TILES_NAME = "地理院タイル";
-inline constexpr std::string_view GSI_TILE_LIST_URL = "https://maps.gsi.go.jp/development/ichiran.html";
+inline constexpr std::string_view GSI_TILE_LIST_URL =
+    "https://maps.gsi.go.jp/development/ichiran.html";
 
 }  // namespace tilekml::layers

@@ -14,7 +14,8 @@ struct SourceFree {
 using Source = std::unique_ptr<zip_source_t, SourceFree>;
 
 Refusal zipFailure(std::string_view step, zip_error_t* error) {
-  return Refusal{"cannot build the KMZ archive (" + std::string(step) + "): " + zip_error_strerror(error)};
+  return Refusal{"cannot build the KMZ archive (" + std::string(step) +
+                 "): " + zip_error_strerror(error)};
 }
 
 // The bytes an archive left in its (kept) buffer source after zip_close.

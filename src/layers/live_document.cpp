@@ -64,9 +64,10 @@ std::string titles(const LivePlan& plan) {
 
 void appendHead(std::string& out, const LivePlan& plan, const GeoPoint& centre) {
   const std::string layerTitles = titles(plan);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n"
-         "<Document>\n";
+  out +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n"
+      "<Document>\n";
   std::string name = layerTitles + " ";
   appendFixed(name, centre.latitude, 6);
   name += ", ";
@@ -78,7 +79,8 @@ void appendHead(std::string& out, const LivePlan& plan, const GeoPoint& centre) 
   appendEscaped(out, GSI_TILE_LIST_URL);
   out += "\"/>\n";
   // 出典：国土地理院（地理院タイル：標準地図）, then the tile list's address.
-  std::string credit = std::string(GSI_CREDIT) + "（" + std::string(GSI_TILES_NAME) + "：" + layerTitles + "）";
+  std::string credit =
+      std::string(GSI_CREDIT) + "（" + std::string(GSI_TILES_NAME) + "：" + layerTitles + "）";
   appendElement(out, "Snippet", credit);
   out += '\n';
   appendElement(out, "description", credit + " " + std::string(GSI_TILE_LIST_URL));
@@ -118,7 +120,8 @@ void appendOverlay(std::string& out, const TileLayer& layer, std::string_view se
   out += "</LatLonBox></GroundOverlay>\n";
 }
 
-void appendLevel(std::string& out, const LayerPlan& layer, std::size_t index, std::string_view server) {
+void appendLevel(std::string& out, const LayerPlan& layer, std::size_t index,
+                 std::string_view server) {
   const TileRange& tiles = layer.levels[index];
   const LodPixels lod = levelLod(index == 0, index + 1 == layer.levels.size());
   std::string name = "ズームレベル ";
@@ -158,7 +161,9 @@ std::string liveDocument(const LivePlan& plan, std::string_view server, const Ge
     out += "<open>1</open>";
     appendListStyle(out, "radioFolder");
   }
-  for (std::size_t i = 0; i < plan.layers.size(); ++i) appendLayer(out, plan.layers[i], i == 0, server);
+  for (std::size_t i = 0; i < plan.layers.size(); ++i) {
+    appendLayer(out, plan.layers[i], i == 0, server);
+  }
   if (several) out += "</Folder>\n";
   out += "</Document>\n</kml>\n";
   return out;

@@ -44,7 +44,8 @@ Result<std::vector<const TileLayer*>> parseLayerList(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = text.find(',', start);
-    std::string_view id = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    std::string_view id =
+        text.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (id.empty()) return Refusal{"empty layer name in \"" + std::string(text) + "\""};
     const TileLayer* layer = findTileLayer(id);
     if (layer == nullptr) {

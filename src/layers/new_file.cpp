@@ -47,13 +47,15 @@ struct Location {
 
 OutputError failure(const std::string& path, int error, std::string_view what = {}) {
   std::string message = path + ": ";
-  message += what.empty() ? std::error_code(error, std::generic_category()).message() : std::string(what);
+  message +=
+      what.empty() ? std::error_code(error, std::generic_category()).message() : std::string(what);
   return {error, message};
 }
 
 OutputError lastFailure(const std::string& path, std::string_view step) {
   int error = errno;
-  return {error, path + ": " + std::string(step) + ": " + std::error_code(error, std::generic_category()).message()};
+  return {error, path + ": " + std::string(step) + ": " +
+                     std::error_code(error, std::generic_category()).message()};
 }
 
 Location locate(const std::string& path) {
@@ -63,7 +65,8 @@ Location locate(const std::string& path) {
 }
 
 // The checks that need no writing, on an open directory.
-std::optional<OutputError> checkInDirectory(const std::string& path, int directory, const std::string& name) {
+std::optional<OutputError> checkInDirectory(const std::string& path, int directory,
+                                            const std::string& name) {
   if (name.empty() || name == "." || name == "..") return failure(path, EINVAL, "not a file name");
   long nameMax = ::fpathconf(directory, _PC_NAME_MAX);
   if (nameMax > 0 && name.size() > static_cast<std::size_t>(nameMax)) {
@@ -169,7 +172,8 @@ std::optional<OutputError> writeNewFile(const std::string& path, std::string_vie
   if (auto refused = checkInDirectory(path, directory.get(), where.name)) return refused;
 
   std::string hidden;  // empty while the file is unnamed
-  Descriptor file(temporary == TemporaryFile::UNNAMED_IF_POSSIBLE ? openUnnamed(directory.get()) : -1);
+  Descriptor file(temporary == TemporaryFile::UNNAMED_IF_POSSIBLE ? openUnnamed(directory.get())
+                                                                  : -1);
   if (!file.valid()) {
     if (temporary == TemporaryFile::UNNAMED_IF_POSSIBLE && errno != EOPNOTSUPP && errno != EISDIR) {
       return lastFailure(path, "cannot create a temporary file in its directory");
@@ -199,7 +203,9 @@ std::optional<OutputError> writeNewFile(const std::string& path, std::string_vie
   }
   if (file.close() != 0) return lastFailure(path, "cannot close the file");
   // The new name itself is durable only once the directory is synced.
-  if (::fsync(directory.get()) != 0) return lastFailure(path, "written, but its directory cannot be synced");
+  if (::fsync(directory.get()) != 0) {
+    return lastFailure(path, "written, but its directory cannot be synced");
+  }
   return std::nullopt;
 }
 

@@ -31,7 +31,8 @@ std::optional<OutputError> checkNewFile(const std::string& path);
 // Writes `bytes` as the new file `path` with the mode of an ordinary
 // create (0666 less the umask); refuses with EEXIST when the name is taken,
 // both before anything is written and at the moment it is put in place.
-std::optional<OutputError> writeNewFile(const std::string& path, std::string_view bytes,
-                                        TemporaryFile temporary = TemporaryFile::UNNAMED_IF_POSSIBLE);
+std::optional<OutputError> writeNewFile(
+    const std::string& path, std::string_view bytes,
+    TemporaryFile temporary = TemporaryFile::UNNAMED_IF_POSSIBLE);
 
 }  // namespace tilekml::layers

@@ -41,8 +41,8 @@ double tileNorthLatitude(int zoom, std::int64_t y) {
 }
 
 TileBounds tileBounds(int zoom, std::int64_t x, std::int64_t y) {
-  return {tileNorthLatitude(zoom, y), tileNorthLatitude(zoom, y + 1), tileWestLongitude(zoom, x + 1),
-          tileWestLongitude(zoom, x)};
+  return {tileNorthLatitude(zoom, y), tileNorthLatitude(zoom, y + 1),
+          tileWestLongitude(zoom, x + 1), tileWestLongitude(zoom, x)};
 }
 
 TileRange tilesMeetingInterior(const ArcSecondArea& area, int zoom) {

@@ -27,7 +27,8 @@ void appendShortest(std::string& out, double value) {
 
 void appendFixed(std::string& out, double value, int decimals) {
   char text[330 + 20];
-  out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
+  out.append(
+      text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
 }
 
 }  // namespace tilekml::layers

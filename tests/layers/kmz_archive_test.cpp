@@ -16,8 +16,11 @@ using tilekml::testing::writeFile;
 
 // Text that compresses well, as a document does.
 std::string sampleDocument() {
-  std::string kml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document><name>標準地図</name>\n";
-  for (int i = 0; i < 2000; ++i) kml += "<GroundOverlay><name>16/" + std::to_string(i) + "/1</name></GroundOverlay>\n";
+  std::string kml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document><name>標準地図</name>\n";
+  for (int i = 0; i < 2000; ++i) {
+    kml += "<GroundOverlay><name>16/" + std::to_string(i) + "/1</name></GroundOverlay>\n";
+  }
   return kml + "</Document></kml>\n";
 }
 

@@ -1,5 +1,5 @@
 // Which levels each layer shows, and the plans that are refused. Tile
-// counts are those of the hand-derived tables in web_mercator_test.cpp.
+// counts are those of the hand-derived table in hand_derived_tiles.h.
 #include <gtest/gtest.h>
 
 #include "layers/level_plan.h"
@@ -81,8 +81,9 @@ TEST(LevelPlan, ZoomOutsideTheNativeRangeIsRefusedWithTheRange) {
     const char* range;
   };
   const Row ROWS[] = {
-      {"blank", finest(15), "5-14"},  {"blank", finest(4), "5-14"},   {"english", finest(12), "5-11"},
-      {"relief", range(14, 16), "5-15"}, {"std", range(1, 12), "2-18"}, {"std", finest(19), "2-18"},
+      {"blank", finest(15), "5-14"},     {"blank", finest(4), "5-14"},
+      {"english", finest(12), "5-11"},   {"relief", range(14, 16), "5-15"},
+      {"std", range(1, 12), "2-18"},     {"std", finest(19), "2-18"},
       {"hillshademap", finest(17), "2-16"},
   };
   for (const Row& row : ROWS) {
@@ -114,7 +115,8 @@ TEST(LevelPlan, AreaBeyondTheGridIsRefused) {
       {0, -648015, 285, -647430, true, "180"},
   };
   for (const Row& row : ROWS) {
-    auto result = plan(areaOfClassicWindow(row.south, row.west, row.north, row.east), "std", DEFAULT);
+    auto result =
+        plan(areaOfClassicWindow(row.south, row.west, row.north, row.east), "std", DEFAULT);
     EXPECT_EQ(!result.ok(), row.refused) << row.south << " " << row.west;
     if (!result.ok()) {
       EXPECT_NE(result.refusal().find(row.says), std::string::npos) << result.refusal();

@@ -41,13 +41,15 @@ TEST(LiveDocument, ValidatesAgainstTheKmlSchema) {
     writeFile(dir.file("live.kml"), documentFor(*row.area, row.layers, row.server));
     std::string command = "xmllint --nonet --noout --schema " + std::string(TILEKML_SCHEMA_DIR) +
                           "ogckml22.xsd " + dir.file("live.kml") + " 2>" + dir.file("lint.txt");
-    EXPECT_EQ(std::system(command.c_str()), 0) << row.layers << "\n" << readFile(dir.file("lint.txt"));
+    EXPECT_EQ(std::system(command.c_str()), 0) << row.layers << "\n"
+                                               << readFile(dir.file("lint.txt"));
   }
 }
 
 TEST(LiveDocument, SeamlessPhotoTilesAreJpegAndOthersPng) {
   const std::string photo = documentFor(HAND_DERIVED_TILES[0], "seamlessphoto");
-  EXPECT_NE(photo.find("<href>" + GSI + "/xyz/seamlessphoto/16/58192/25798.jpg</href>"), std::string::npos);
+  EXPECT_NE(photo.find("<href>" + GSI + "/xyz/seamlessphoto/16/58192/25798.jpg</href>"),
+            std::string::npos);
   EXPECT_EQ(photo.find(".png<"), std::string::npos);
   const std::string map = documentFor(HAND_DERIVED_TILES[0], "relief");
   EXPECT_NE(map.find("<href>" + GSI + "/xyz/relief/15/29096/12899.png</href>"), std::string::npos);

@@ -74,10 +74,11 @@ void expectLevel(const kmldom::FolderPtr& folder, const TileLayer& layer, const 
       ASSERT_LT(i, folder->get_feature_array_size());
       kmldom::GroundOverlayPtr overlay = kmldom::AsGroundOverlay(folder->get_feature_array_at(i));
       ASSERT_TRUE(overlay);
-      const std::string tile = std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y);
+      const std::string tile =
+          std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y);
       EXPECT_EQ(overlay->get_name(), tile);
-      EXPECT_EQ(overlay->get_icon()->get_href(),
-                GSI + "/xyz/" + std::string(layer.id) + "/" + tile + "." + std::string(layer.extension));
+      EXPECT_EQ(overlay->get_icon()->get_href(), GSI + "/xyz/" + std::string(layer.id) + "/" +
+                                                     tile + "." + std::string(layer.extension));
       EXPECT_EQ(overlay->get_draworder(), z) << tile;
       expectBox(overlay->get_latlonbox(), z, x, y, tile);
       ASSERT_TRUE(overlay->has_region()) << tile;
@@ -100,8 +101,8 @@ void expectLayer(const kmldom::FolderPtr& folder, const LayerPlan& layer) {
   for (std::size_t i = 0; i < layer.levels.size(); ++i) {
     const double minLod = i == 0 ? 0 : 128;
     const double maxLod = i + 1 == layer.levels.size() ? -1 : 512;
-    expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i], minLod,
-                maxLod);
+    expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i],
+                minLod, maxLod);
   }
 }
 
@@ -130,12 +131,14 @@ TEST(LiveKmlClient, EveryOverlayComesBackAsTheHandDerivedTiles) {
 }
 
 TEST(LiveKmlClient, DocumentCarriesGsisCredit) {
-  kmldom::DocumentPtr document = parseDocument(liveDocument(planFor(HAND_DERIVED_TILES[0], "std"), GSI, CENTRE));
+  kmldom::DocumentPtr document =
+      parseDocument(liveDocument(planFor(HAND_DERIVED_TILES[0], "std"), GSI, CENTRE));
   ASSERT_TRUE(document);
   EXPECT_EQ(document->get_name(), "標準地図 35.675000, 139.750000");
   const std::string list = "https://maps.gsi.go.jp/development/ichiran.html";
   ASSERT_TRUE(document->has_snippet());
-  for (const std::string& text : {document->get_snippet()->get_text(), document->get_description()}) {
+  for (const std::string& text :
+       {document->get_snippet()->get_text(), document->get_description()}) {
     EXPECT_NE(text.find("出典：国土地理院"), std::string::npos) << text;
     EXPECT_NE(text.find("標準地図"), std::string::npos) << text;
   }
@@ -150,7 +153,8 @@ TEST(LiveKmlClient, SeveralLayersAreARadioFolderShowingTheFirst) {
   const LivePlan plan = planFor(HAND_DERIVED_TILES[0], "std,pale");
   kmldom::DocumentPtr document = parseDocument(liveDocument(plan, GSI, CENTRE));
   ASSERT_TRUE(document);
-  EXPECT_NE(document->get_name().find("標準地図、淡色地図"), std::string::npos) << document->get_name();
+  EXPECT_NE(document->get_name().find("標準地図、淡色地図"), std::string::npos)
+      << document->get_name();
   ASSERT_EQ(document->get_feature_array_size(), 1u);
   kmldom::FolderPtr radio = kmldom::AsFolder(document->get_feature_array_at(0));
   ASSERT_TRUE(radio);

@@ -26,7 +26,8 @@ TEST(LayerList, UnknownIdIsRefusedWithTheKnownOnes) {
   auto refused = parseLayerList("std,STD");
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.refusal().find("\"STD\""), std::string::npos) << refused.refusal();
-  for (const char* id : {"std", "pale", "blank", "english", "seamlessphoto", "relief", "hillshademap"}) {
+  for (const char* id :
+       {"std", "pale", "blank", "english", "seamlessphoto", "relief", "hillshademap"}) {
     EXPECT_NE(refused.refusal().find(id), std::string::npos) << id << ": " << refused.refusal();
   }
 }
@@ -62,8 +63,8 @@ TEST(Zoom, RangeIsExactlyThoseLevels) {
 }
 
 TEST(Zoom, MalformedValuesAreRefused) {
-  for (const char* text : {"", "a", "1.5", "-3", "12-", "-12", "123", "12-16-18", " 12", "+12", "12 ",
-                           "1e1", "0x10"}) {
+  for (const char* text : {"", "a", "1.5", "-3", "12-", "-12", "123", "12-16-18", " 12", "+12",
+                           "12 ", "1e1", "0x10"}) {
     auto refused = parseZoom(text);
     EXPECT_FALSE(refused.ok()) << '"' << text << '"';
     if (!refused.ok()) {

@@ -78,7 +78,8 @@ TEST(NewFile, AnExistingNameIsNeverChanged) {
       EXPECT_NE(error->message.find(name), std::string::npos) << error->message;
     }
     EXPECT_EQ(readFile(dir.file("file.kml")), "old contents");
-    EXPECT_EQ(entries(dir.path()), before) << "the link's target is not created, no temporary is left";
+    EXPECT_EQ(entries(dir.path()), before)
+        << "the link's target is not created, no temporary is left";
   }
 }
 
@@ -100,7 +101,8 @@ TEST(NewFile, PreflightNamesWhatWouldFail) {
   };
   for (const Row& row : ROWS) {
     auto error = checkNewFile(row.path);
-    EXPECT_EQ(error ? error->error : 0, row.error) << row.path << (error ? ": " + error->message : "");
+    EXPECT_EQ(error ? error->error : 0, row.error)
+        << row.path << (error ? ": " + error->message : "");
   }
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{"taken.kml"}) << "the check writes nothing";
 }
@@ -159,7 +161,9 @@ pid_t startWriter(const std::string& path, const std::string& bytes, int ready) 
 
 TEST(NewFile, AKilledWriterLeavesTheWholeFileOrNothing) {
   TempDir dir;
-  if (!hasUnnamedFiles(dir.path())) GTEST_SKIP() << "the file system has no unnamed temporary files";
+  if (!hasUnnamedFiles(dir.path())) {
+    GTEST_SKIP() << "the file system has no unnamed temporary files";
+  }
   const std::string bytes(16 << 20, 'k');
 
   // One undisturbed run tells how long a write takes here; the kills then
