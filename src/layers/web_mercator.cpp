@@ -1,6 +1,5 @@
 #include "layers/web_mercator.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -14,7 +13,7 @@ constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
 std::int64_t tilesPerSide(int zoom) { return std::int64_t{1} << zoom; }
 
 // The y position of a latitude in tile units: the forward projection, used
-// only as a first guess that the exact test below then corrects.
+// only as a first guess that the edge test below then corrects.
 double yPosition(int zoom, double latitudeDeg) {
   double phi = latitudeDeg / DEGREES_PER_RADIAN;
   return std::ldexp(1.0 - std::asinh(std::tan(phi)) / std::numbers::pi, zoom) / 2.0;
