@@ -1,0 +1,39 @@
+// The command line: which front end runs and with what. Parsing only
+// sorts the arguments; the answers and option values are checked by the
+// readers they belong to.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tilekml {
+
+enum class Action { Dialogue, Answers, Help, Version };
+
+struct CommandLine {
+  Action action = Action::Dialogue;
+  // For Action::Answers: the latitude, longitude and file name as given, in
+  // the console's encoding; with --at the first two are empty and `address`
+  // holds the GSI Maps address.
+  std::string latitude;
+  std::string longitude;
+  std::string fileName;
+  std::optional<std::string> address;
+  bool quiet = false;
+  std::optional<std::string> layers;  // --layer ID[,ID...]
+  std::optional<std::string> zoom;    // --zoom Z | A-B
+  bool kmz = false;
+};
+
+struct UsageError {
+  std::string message;  // one line, without the program name
+};
+
+// Sorts `arguments` (argv without argv[0]). Options may stand anywhere;
+// "--" ends them, and an argument that starts with "-" and then a digit or
+// a point is a negative number, not an option.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments,
+                                            UsageError& error);
+
+}  // namespace tilekml
