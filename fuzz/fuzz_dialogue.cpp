@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PipedBytes terminal(input);
   Runtime rt;
   rt.store.userRoot = (workDirectory / "store").string();
-  int status = startRun(rt, terminal, "tilekml",
-                        [](Runtime& run) { runOverlayGenerator(run, "https://tiles.test/data/15nti/new/"); });
+  RunRequest request;
+  request.tileServer = "https://tiles.test";
+  int status = startRun(rt, terminal, "tilekml", [&](Runtime& run) { runOverlayGenerator(run, request); });
   // The end of the run closed the console and stopped further raises.
   if (rt.console.open || !rt.errors.inProgress || (status != 0 && status != 1)) abort();
   return 0;

@@ -1,64 +1,82 @@
 // tilekml: lists the 15-arc-second map tiles around a centre point and
-// writes a KML document of ground overlays for them.
+// writes a KML document of ground overlays for them, or a document of GSI's
+// live tiles of the same area; asked in a dialogue or given on the command
+// line.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "cli/command_line.h"
+#include "cli/run_preparation.h"
+#include "cli/usage.h"
 #include "console/terminal.h"
+#include "console/terminal_encoding.h"
+#include "overlay/output_check.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"
 #include "run/run_frame.h"
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: tilekml [--help | --version]\n"
-    "\n"
-    "Asks for a centre latitude and longitude (decimal degrees such as 35.675,\n"
-    "or degrees_minutes_seconds such as 35_40_30) and a file name, lists every\n"
-    "15-arc-second tile around the centre and writes FileName.kml.\n"
-    "\n"
-    "Settings (environment variables):\n"
-    "  TILEKML_TILE_SERVER       scheme and host[:port] of the tile server\n"
-    "                            (default https://cyberjapandata.gsi.go.jp)\n"
-    "  TILEKML_CONSOLE_ENCODING  console encoding, any iconv name; CP932 passes\n"
-    "                            the raw bytes (default: the locale's codeset)\n"
-    "  XDG_CONFIG_HOME           per-user store of the error log and settings\n"
-    "  XDG_CONFIG_DIRS           machine-wide store of settings\n"
-    "\n"
-    "Exit status: 0 after a complete run, 1 after an error or an interruption,\n"
-    "2 for a bad argument or setting.\n";
+using namespace tilekml;
+
+int refuseArguments(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try --help)\n", program.c_str(), message.c_str());
+  return EXIT_BAD_ARGUMENTS;
+}
+
+int refuseSetting(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  return EXIT_BAD_ARGUMENTS;
+}
+
+ConsoleUse consoleUseOf(const CommandLine& line) {
+  if (line.action != Action::Answers) return ConsoleUse::Dialogue;
+  return line.quiet ? ConsoleUse::Silent : ConsoleUse::OutputOnly;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace tilekml;
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("tilekml %s\n", TILEKML_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "tilekml: unexpected argument '%s' (try --help)\n", argv[1]);
-    return EXIT_BAD_ARGUMENTS;
+  reserveStandardStreams();
+  const std::string program = programNameFrom(argc > 0 ? argv[0] : "tilekml");
+  UsageError usage;
+  std::optional<CommandLine> line =
+      parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), usage);
+  if (!line) return refuseArguments(program, usage.message);
+  if (line->action == Action::Help) {
+    std::fwrite(USAGE_TEXT.data(), 1, USAGE_TEXT.size(), stdout);
+    return EXIT_AFTER_END;
+  }
+  if (line->action == Action::Version) {
+    std::printf("tilekml %s\n", TILEKML_VERSION);
+    return EXIT_AFTER_END;
   }
 
   std::string error;
-  auto tileServerBase = tileServerBaseFromEnvironment(error);
-  if (!tileServerBase) {
-    std::fprintf(stderr, "tilekml: %s\n", error.c_str());
-    return EXIT_BAD_ARGUMENTS;
+  std::optional<std::string> tileServer = tileServerFromEnvironment(error);
+  if (!tileServer) return refuseSetting(program, error);
+  const std::string encoding = consoleEncodingName();
+  if (!isUsableConsoleEncoding(encoding, error)) {
+    return refuseSetting(program, "unknown console encoding '" + encoding + "' (" + CONSOLE_ENCODING_VARIABLE +
+                                      " or the locale): " + error);
   }
+  std::optional<RunRequest> request = prepareRunRequest(*line, encoding, *tileServer, error);
+  if (!request) return refuseArguments(program, error);
 
   Runtime rt;
   rt.store = storeRootsFromEnvironment();
-  auto terminal = openProcessTerminal(rt.run.interruptPending, error);
+  if (request->answers) rt.run.frontend = Frontend::CommandLine;
+  std::unique_ptr<Terminal> terminal = openProcessTerminal(rt.run.interruptPending, error, consoleUseOf(*line));
   if (!terminal) {
-    std::fprintf(stderr, "tilekml: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return EXIT_AFTER_FAILURE;
   }
-  return startRun(rt, *terminal, argv[0], [&](Runtime& run) { runOverlayGenerator(run, *tileServerBase); });
+  // A run given its answers makes nothing when it could not write its output.
+  if (std::optional<std::string> refused = checkOutputBeforeRun(*request)) {
+    terminal->writeDiagnostic(program + ": " + *refused);
+    return EXIT_AFTER_FAILURE;
+  }
+  return startRun(rt, *terminal, argc > 0 ? argv[0] : "tilekml",
+                  [&](Runtime& run) { runOverlayGenerator(run, *request); });
 }

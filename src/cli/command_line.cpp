@@ -19,8 +19,7 @@ bool isOption(std::string_view argument) {
 // or from the next argument ("--zoom 16").
 class ArgumentWalk {
  public:
-  ArgumentWalk(const std::vector<std::string>& arguments, UsageError& error)
-      : arguments_(arguments), error_(error) {}
+  ArgumentWalk(const std::vector<std::string>& arguments, UsageError& error) : arguments_(arguments), error_(error) {}
 
   bool parse(CommandLine& line) {
     std::vector<std::string> positional;
@@ -68,8 +67,7 @@ class ArgumentWalk {
     return true;
   }
 
-  bool value(std::string_view name, std::optional<std::string>& joined,
-             std::optional<std::string>& target) {
+  bool value(std::string_view name, std::optional<std::string>& joined, std::optional<std::string>& target) {
     if (target) return fail("option '" + std::string(name) + "' given twice");
     if (joined) {
       target = std::move(*joined);
@@ -96,9 +94,8 @@ class ArgumentWalk {
       return true;
     }
     if (positional.size() != 3) {
-      return fail("expected LATITUDE LONGITUDE NAME, or --at ADDRESS NAME (got " +
-                  std::to_string(positional.size()) + " argument" +
-                  (positional.size() == 1 ? "" : "s") + ")");
+      return fail("expected LATITUDE LONGITUDE NAME, or --at ADDRESS NAME (got " + std::to_string(positional.size()) +
+                  " argument" + (positional.size() == 1 ? "" : "s") + ")");
     }
     line.action = Action::Answers;
     line.latitude = std::move(positional[0]);
@@ -119,8 +116,7 @@ class ArgumentWalk {
 
 }  // namespace
 
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments,
-                                            UsageError& error) {
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, UsageError& error) {
   CommandLine line;
   if (!ArgumentWalk(arguments, error).parse(line)) return std::nullopt;
   if ((line.zoom || line.kmz) && !line.layers) {

@@ -33,7 +33,6 @@ struct UsageError {
 // Sorts `arguments` (argv without argv[0]). Options may stand anywhere;
 // "--" ends them, and an argument that starts with "-" and then a digit or
 // a point is a negative number, not an option.
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments,
-                                            UsageError& error);
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, UsageError& error);
 
 }  // namespace tilekml

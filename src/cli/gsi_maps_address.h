@@ -14,7 +14,7 @@ inline constexpr std::string_view GSI_MAPS_ADDRESS_FORM =
     "https://maps.gsi.go.jp/#16/35.675000/139.750000/&base=std&ls=std)";
 
 struct CentreTexts {
-  std::string latitude;   // decimal degrees, as the address spells them
+  std::string latitude;  // decimal degrees, as the address spells them
   std::string longitude;
 };
 

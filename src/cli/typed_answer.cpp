@@ -6,8 +6,8 @@
 
 namespace tilekml {
 
-std::optional<std::string> readArgumentAnswer(std::string_view argument,
-                                              TextConverter& toCodePage932, std::string& error) {
+std::optional<std::string> readArgumentAnswer(std::string_view argument, TextConverter& toCodePage932,
+                                              std::string& error) {
   TextConverter::Result converted = toCodePage932.convert(argument, false);
   if (converted.refused > 0 || toCodePage932.holding()) {
     toCodePage932.reset();

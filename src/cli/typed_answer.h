@@ -16,7 +16,7 @@ class TextConverter;
 // the text as it stands: a character code page 932 cannot hold, a control
 // character, more than 255 bytes, a malformed quoted answer, or a comma or
 // colon outside double quotes (the dialogue would ask again).
-std::optional<std::string> readArgumentAnswer(std::string_view argument,
-                                              TextConverter& toCodePage932, std::string& error);
+std::optional<std::string> readArgumentAnswer(std::string_view argument, TextConverter& toCodePage932,
+                                              std::string& error);
 
 }  // namespace tilekml

@@ -133,7 +133,9 @@ bool enterRawMode() {
 
 class ProcessTerminal final : public Terminal {
  public:
-  explicit ProcessTerminal(std::atomic<bool>& interruptPending) { interruptFlag = &interruptPending; }
+  ProcessTerminal(std::atomic<bool>& interruptPending, ConsoleUse use) : use_(use) {
+    interruptFlag = &interruptPending;
+  }
 
   ~ProcessTerminal() override {
     restore();
@@ -149,6 +151,7 @@ class ProcessTerminal final : public Terminal {
   bool open(const std::string& encoding, std::string& error) {
     std::string why;
     if (!output_.open(std::string(CODE_PAGE_932), encoding, why) ||
+        !diagnostic_.open(std::string(CODE_PAGE_932), encoding, why) ||
         !input_.open(encoding, std::string(CODE_PAGE_932), why)) {
       error = "unknown console encoding '" + encoding + "'" +
               (std::getenv(CONSOLE_ENCODING_VARIABLE) != nullptr ? std::string(" (") + CONSOLE_ENCODING_VARIABLE + ")"
@@ -167,12 +170,26 @@ class ProcessTerminal final : public Terminal {
     hangupSignalled = 0;
     installSignals();
     outputTerminal_ = ::isatty(STDOUT_FILENO) == 1;
-    inputTerminal_ = ::isatty(STDIN_FILENO) == 1 && enterRawMode();
+    if (use_ == ConsoleUse::Dialogue) {
+      inputTerminal_ = ::isatty(STDIN_FILENO) == 1 && enterRawMode();
+    } else {
+      // Standard input is never read: a key wait finds the input at its end.
+      streamEnded_ = true;
+    }
     return true;
   }
 
   // A failed write means the console is gone: the output is dropped.
-  void write(std::string_view bytes) override { writeAll(STDOUT_FILENO, output_.convert(bytes, true).bytes); }
+  void write(std::string_view bytes) override {
+    if (use_ != ConsoleUse::Silent) writeAll(STDOUT_FILENO, output_.convert(bytes, true).bytes);
+  }
+
+  void writeDiagnostic(std::string_view line) override {
+    std::string text = diagnostic_.convert(line, true).bytes;
+    diagnostic_.reset();
+    text += '\n';
+    writeAll(STDERR_FILENO, text);
+  }
 
   // A bell in a transcript file would be noise: only a terminal rings.
   void beep() override {
@@ -340,7 +357,9 @@ class ProcessTerminal final : public Terminal {
     return false;
   }
 
+  ConsoleUse use_;
   TextConverter output_;
+  TextConverter diagnostic_;
   TextConverter input_;
   bool outputTerminal_ = false;
   bool inputTerminal_ = false;
@@ -357,10 +376,25 @@ class ProcessTerminal final : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error) {
-  auto terminal = std::make_unique<ProcessTerminal>(interruptPending);
+void Terminal::writeDiagnostic(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  writeAll(STDERR_FILENO, text);
+}
+
+std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error, ConsoleUse use) {
+  auto terminal = std::make_unique<ProcessTerminal>(interruptPending, use);
   if (!terminal->open(consoleEncodingName(), error)) return nullptr;
   return terminal;
+}
+
+void reserveStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one.
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
 }
 
 }  // namespace tilekml

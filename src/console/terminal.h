@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -39,11 +40,27 @@ class Terminal {
 
   // Puts the device back as it was found. Safe to call more than once.
   virtual void restore() = 0;
+
+  // Writes one diagnostic line (code page 932, without its line end) to
+  // standard error, converted like the console's output.
+  virtual void writeDiagnostic(std::string_view line);
 };
+
+// What the process console is used for: the dialogue reads keys from
+// standard input; a run with its answers on the command line only writes,
+// never reading standard input, and a quiet one writes nothing to standard
+// output either.
+enum class ConsoleUse : std::uint8_t { Dialogue, OutputOnly, Silent };
 
 // The console of the process: standard input and output. `interruptPending`
 // is set (only set) by the interrupt key. Returns null with `error` filled
 // when the console cannot be set up.
-std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error);
+std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error,
+                                              ConsoleUse use = ConsoleUse::Dialogue);
+
+// Opens /dev/null on standard input, output and error where the process was
+// started without them, so that no file the tool opens later takes their
+// place and receives console output. Call it before opening anything.
+void reserveStandardStreams();
 
 }  // namespace tilekml

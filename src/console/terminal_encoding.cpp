@@ -54,6 +54,12 @@ std::string consoleEncodingName() {
 
 bool isCodePage932(std::string_view encoding) { return sameName(encoding, CODE_PAGE_932); }
 
+bool isUsableConsoleEncoding(const std::string& encoding, std::string& error) {
+  TextConverter out;
+  TextConverter in;
+  return out.open(std::string(CODE_PAGE_932), encoding, error) && in.open(encoding, std::string(CODE_PAGE_932), error);
+}
+
 TextConverter::~TextConverter() {
   if (cd_ != NO_CONVERSION) ::iconv_close(cd_);
 }

@@ -17,6 +17,10 @@ inline constexpr const char* CONSOLE_ENCODING_VARIABLE = "TILEKML_CONSOLE_ENCODI
 // ASCII shows nothing of the tool's Japanese text anyway.
 std::string consoleEncodingName();
 
+// Whether iconv converts between code page 932 and `encoding` both ways;
+// `error` says why not.
+bool isUsableConsoleEncoding(const std::string& encoding, std::string& error);
+
 // CP932 (in any letter case) means the console takes the bytes as they are.
 bool isCodePage932(std::string_view encoding);
 

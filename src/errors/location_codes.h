@@ -131,4 +131,9 @@ inline constexpr LocationCode LOC_STEP_INT32 = 0xE801;
 inline constexpr LocationCode LOC_ROUND_INT16 = 0xF701;
 inline constexpr LocationCode LOC_ROUND_INT32 = 0xF801;
 
+// The live document: putting the new file in place (the platform's error
+// comes with it), and building its KMZ archive.
+inline constexpr LocationCode LOC_LIVE_OUTPUT = 0xA001;
+inline constexpr LocationCode LOC_LIVE_ARCHIVE = 0xA002;
+
 }  // namespace tilekml

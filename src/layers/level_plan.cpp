@@ -72,6 +72,15 @@ int overviewLevel(const ArcSecondArea& area) {
   return level;
 }
 
+std::optional<Refusal> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom) {
+  for (const TileLayer* layer : layers) {
+    // The overview level only narrows the levels; it never refuses.
+    Result<std::pair<int, int>> levels = levelsOf(*layer, zoom, layer->minZoom);
+    if (!levels.ok()) return Refusal{levels.refusal()};
+  }
+  return std::nullopt;
+}
+
 Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
                             const ZoomChoice& zoom) {
   if (std::optional<Refusal> refusal = checkArea(area)) return *refusal;

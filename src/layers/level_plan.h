@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "layers/layer_table.h"
@@ -40,6 +41,11 @@ struct LivePlan {
 // tiles (the count grows with the level: each tile that meets the area has
 // a child that does).
 int overviewLevel(const ArcSecondArea& area);
+
+// The refusal planLayers gives for the zoom choice alone, whatever the
+// area: a level outside a layer's native range. Lets a front end refuse
+// before it asks anything.
+std::optional<Refusal> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom);
 
 Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
                             const ZoomChoice& zoom);

@@ -1,11 +1,16 @@
 #include "overlay/overlay_run.h"
 
+#include <span>
+
 #include "console/console_output.h"
 #include "overlay/banner.h"
 #include "overlay/centre_point.h"
 #include "overlay/final_output.h"
 #include "overlay/kml_document.h"
+#include "overlay/live_output.h"
+#include "overlay/statement_activity.h"
 #include "overlay/statement_lines.h"
+#include "overlay/tile_server.h"
 #include "overlay/tile_table.h"
 #include "overlay/tile_window.h"
 #include "run/input_statement.h"
@@ -22,6 +27,7 @@ constexpr std::string_view FILE_NAME_PROMPT = "FileName ;";
 
 // The state of one run.
 struct OverlayRun {
+  const RunRequest* request = nullptr;
   TileTable tiles;
   std::int16_t tileTotal = 0;  // the tile count once the walk is done
   StringValue tileServerBase;
@@ -39,6 +45,32 @@ void ask(Runtime& rt, std::uint16_t line, std::string_view prompt, StringValue& 
   inputItems(rt, answer);
 }
 
+// The answers given on the command line take the place of the banner and
+// the three questions, each stored at its question's line.
+void takeGivenAnswers(Runtime& rt, OverlayRun& run, const GivenAnswers& answers) {
+  beginStatement(rt, lines::ASK_LATITUDE);
+  assignString(run.latitudeText, answers.latitude);
+  beginStatement(rt, lines::ASK_LONGITUDE);
+  assignString(run.longitudeText, answers.longitude);
+  beginStatement(rt, lines::ASK_FILE_NAME);
+  assignString(run.fileName, answers.fileName);
+}
+
+void takeAnswers(Runtime& rt, OverlayRun& run) {
+  if (run.request->answers) {
+    takeGivenAnswers(rt, run, *run.request->answers);
+  } else {
+    showBanner(rt);
+    ask(rt, lines::ASK_LATITUDE, LATITUDE_PROMPT, run.latitudeText);
+    ask(rt, lines::ASK_LONGITUDE, LONGITUDE_PROMPT, run.longitudeText);
+    ask(rt, lines::ASK_FILE_NAME, FILE_NAME_PROMPT, run.fileName);
+  }
+  // From here on a one-line report can name the file being made.
+  std::string outputName =
+      run.fileName + std::string(run.request->live ? liveFileExtension(*run.request->live) : ".kml");
+  rt.run.describeStatement = [outputName](std::uint16_t line) { return statementActivity(line, outputName); };
+}
+
 // A step of the main sequence: a statement of its own line, or a phase
 // (PHASE) that numbers its own statements.
 constexpr std::uint16_t PHASE = 0;
@@ -47,7 +79,7 @@ struct Step {
   void (*run)(Runtime& rt, OverlayRun& run);
 };
 
-const Step MAIN_SEQUENCE[] = {
+const Step SETTING_UP[] = {
     {lines::DECLARE_TILE_URLS, [](Runtime&, OverlayRun& run) { declareArray(run.tiles.urls, {TILE_SLOTS}); }},
     {lines::DECLARE_TILE_EDGES,
      [](Runtime&, OverlayRun& run) {
@@ -58,17 +90,20 @@ const Step MAIN_SEQUENCE[] = {
     {lines::SET_TILE_SIZE, [](Runtime&, OverlayRun&) { /* TILE_SIZE_DEG is the program's constant */ }},
     {lines::SET_TILE_SERVER,
      [](Runtime&, OverlayRun& run) { assignString(run.tileServerBase, run.configuredServerBase); }},
-    {PHASE, [](Runtime& rt, OverlayRun&) { showBanner(rt); }},
-    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_LATITUDE, LATITUDE_PROMPT, run.latitudeText); }},
-    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_LONGITUDE, LONGITUDE_PROMPT, run.longitudeText); }},
-    {PHASE, [](Runtime& rt, OverlayRun& run) { ask(rt, lines::ASK_FILE_NAME, FILE_NAME_PROMPT, run.fileName); }},
+    {PHASE, takeAnswers},
     {PHASE,
      [](Runtime& rt, OverlayRun& run) { run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
+};
+
+const Step CLASSIC_OUTPUT[] = {
     {PHASE, [](Runtime& rt, OverlayRun& run) { enumerateTiles(rt, run.window, run.tileServerBase, run.tiles); }},
     {lines::TAKE_TILE_TOTAL, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.tileCount; }},
     {lines::END_TILE_LIST,
      [](Runtime& rt, OverlayRun&) {
+       // The empty line closes the list in the dialogue; standard output
+       // of a command-line run holds the tile lines alone.
+       if (rt.run.frontend == Frontend::CommandLine) return;
        selectConsole(rt.console, 0);
        printString(rt.console, "", Separator::NewLine);
      }},
@@ -76,16 +111,25 @@ const Step MAIN_SEQUENCE[] = {
     {PHASE, [](Runtime& rt, OverlayRun& run) { finaliseOutput(rt, run.fileName); }},
 };
 
-}  // namespace
-
-void runOverlayGenerator(Runtime& rt, const std::string& tileServerBase) {
-  registerModule(rt, MODULE_NAME);
-  OverlayRun run;
-  run.configuredServerBase = tileServerBase;
-  for (const Step& step : MAIN_SEQUENCE) {
+void runSteps(Runtime& rt, OverlayRun& run, std::span<const Step> steps) {
+  for (const Step& step : steps) {
     if (step.line != PHASE) beginStatement(rt, step.line);
     step.run(rt, run);
   }
+}
+
+}  // namespace
+
+void runOverlayGenerator(Runtime& rt, const RunRequest& request) {
+  registerModule(rt, MODULE_NAME);
+  OverlayRun run;
+  run.request = &request;
+  run.configuredServerBase = request.tileServer + std::string(TILE_PATH);
+  runSteps(rt, run, SETTING_UP);
+  if (request.live) {
+    writeLiveOutput(rt, *request.live, request.tileServer, run.centre, run.window, run.fileName);
+  }
+  runSteps(rt, run, CLASSIC_OUTPUT);
 }
 
 }  // namespace tilekml

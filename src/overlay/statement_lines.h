@@ -180,4 +180,12 @@ inline constexpr std::uint16_t CLOSE_COPY_FILES = 233;
 inline constexpr std::uint16_t DELETE_WATCH_FILE = 234;
 inline constexpr std::uint16_t END_PROGRAM = 238;
 
+// The live layers, in place of the classic tiles once the window is known:
+// the plan, one console line per layer and level, the document put in
+// place, the line naming it; the run then ends at END_PROGRAM.
+inline constexpr std::uint16_t PLAN_LIVE_LAYERS = 240;
+inline constexpr std::uint16_t LIST_LIVE_LEVEL = 241;
+inline constexpr std::uint16_t WRITE_LIVE_DOCUMENT = 242;
+inline constexpr std::uint16_t NAME_LIVE_FILE = 243;
+
 }  // namespace tilekml::lines

@@ -39,7 +39,7 @@ bool isValidTileServer(std::string_view address) {
   return colon == std::string_view::npos || isValidPort(rest.substr(colon + 1));
 }
 
-std::optional<std::string> tileServerBaseFromEnvironment(std::string& error) {
+std::optional<std::string> tileServerFromEnvironment(std::string& error) {
   const char* value = std::getenv(std::string(TILE_SERVER_VARIABLE).c_str());
   std::string_view address = value != nullptr ? std::string_view(value) : DEFAULT_TILE_SERVER;
   if (!isValidTileServer(address)) {
@@ -47,7 +47,7 @@ std::optional<std::string> tileServerBaseFromEnvironment(std::string& error) {
             "and an optional :port, nothing else; got \"" + std::string(address) + "\"";
     return std::nullopt;
   }
-  return std::string(address) + std::string(TILE_PATH);
+  return std::string(address);
 }
 
 }  // namespace tilekml

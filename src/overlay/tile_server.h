@@ -16,8 +16,9 @@ inline constexpr std::string_view TILE_PATH = "/data/15nti/new/";
 // "https://", host name characters and an optional ":port" pass.
 bool isValidTileServer(std::string_view address);
 
-// `tileServerBase` from the environment: the server followed by the tile
-// path. Empty with `error` filled when the setting is not a valid address.
-std::optional<std::string> tileServerBaseFromEnvironment(std::string& error);
+// The tile server from the environment, scheme and host without a final
+// "/" (the classic tiles' base address adds TILE_PATH to it). Empty with
+// `error` filled when the setting is not a valid address.
+std::optional<std::string> tileServerFromEnvironment(std::string& error);
 
 }  // namespace tilekml

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "console/console_output.h"
+#include "errors/error_descriptions.h"
 #include "errors/error_log.h"
 #include "errors/message_catalogue.h"
+#include "errors/write_all.h"
 #include "run/run_frame.h"
 
 namespace tilekml {
@@ -44,9 +46,37 @@ std::string interruptionText(const Runtime& rt) {
   return text;
 }
 
+// "tilekml: error 67 at line 231: the disk is full while writing tokyo.kml"
+std::string oneLineReport(const Runtime& rt, const RuntimeError& error) {
+  std::string text =
+      rt.run.programName + ": error " + std::to_string(error.code) + " at line " + std::to_string(error.line) + ": ";
+  text += describeErrorCode(error.code);
+  if (rt.run.describeStatement) {
+    std::string doing = rt.run.describeStatement(error.line);
+    if (!doing.empty()) text += " " + doing;
+  }
+  return text;
+}
+
+// A diagnostic line on the console's device, or raw on standard error when
+// the console is gone.
+void writeDiagnostic(Runtime& rt, std::string_view line) {
+  if (rt.console.terminal != nullptr) {
+    rt.console.terminal->writeDiagnostic(line);
+  } else {
+    std::string text(line);
+    text += '\n';
+    writeAll(STDERR_FILENO, text);
+  }
+}
+
 void reportError(Runtime& rt, const RuntimeError& error) {
   std::string text = reportText(error);
   writeErrorRecord(rt.store, error.module, error.line, error.code, error.location);
+  if (rt.run.frontend == Frontend::CommandLine) {
+    writeDiagnostic(rt, oneLineReport(rt, error));
+    return;
+  }
   char message[MESSAGE_BUFFER_SIZE] = {};
   bool haveMessage = lookupMessage(rt.store, error.code, message, sizeof message);
   if (rt.console.open) {
@@ -65,8 +95,7 @@ void reportError(Runtime& rt, const RuntimeError& error) {
     text.append(message);
   }
   text += "\n";
-  ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-  (void)ignored;
+  writeAll(STDERR_FILENO, text);
 }
 
 }  // namespace
@@ -99,7 +128,26 @@ void awaitKey(Runtime& rt, std::string_view prompt) {
 }
 
 void interruptRun(Runtime& rt) {
-  awaitKey(rt, interruptionText(rt));
+  if (rt.run.frontend == Frontend::CommandLine) {
+    writeDiagnostic(rt, rt.run.programName + ": interrupted at line " + std::to_string(rt.run.line));
+  } else {
+    awaitKey(rt, interruptionText(rt));
+  }
+  rt.errors.terminating = true;
+  finishRun(rt);
+}
+
+void refuseRun(Runtime& rt, std::string_view message) {
+  rt.errors.inProgress = true;
+  rt.run.exitStatus = EXIT_BAD_ARGUMENTS;
+  if (rt.run.frontend == Frontend::CommandLine) {
+    writeDiagnostic(rt, rt.run.programName + ": " + std::string(message));
+  } else {
+    std::string text = "\r\n";
+    text += message;
+    writeConsole(rt.console, text);
+    awaitKey(rt, KEY_PROMPT);
+  }
   rt.errors.terminating = true;
   finishRun(rt);
 }

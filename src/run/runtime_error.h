@@ -36,4 +36,10 @@ void awaitKey(Runtime& rt, std::string_view prompt);
 // The interruption: its text with the current line, a key, the end.
 [[noreturn]] void interruptRun(Runtime& rt);
 
+// Ends the run with exit status 2 when the program finds that what it was
+// asked cannot be done, before anything is written: `message` (code page
+// 932, one line) on the console with the key wait in the dialogue, on
+// standard error from the command line. No error is recorded.
+[[noreturn]] void refuseRun(Runtime& rt, std::string_view message);
+
 }  // namespace tilekml

@@ -69,9 +69,10 @@ TEST(PipedRun, EachLineGoesThroughTheEditor) {
   }
 }
 
+// A bad setting: exit status 2, before anything is shown.
 TEST(PipedRun, UnknownConsoleEncodingStopsTheTool) {
   testing::PipedResult run = runPiped("35.1\n", {{"TILEKML_CONSOLE_ENCODING", "NO-SUCH-CODE"}});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find("NO-SUCH-CODE"), std::string::npos) << run.errors;
 }

@@ -79,7 +79,7 @@ PipedResult runPiped(const std::string& input, const Environment& environment) {
       env[name] = value;
     }
   }
-  testing::BinaryResult run = testing::runBinary(testing::BinaryRun{input, dir.path(), env, ""});
+  testing::BinaryResult run = testing::runBinary(testing::BinaryRun{input, dir.path(), env, {}});
   return PipedResult{run.out, run.err, run.status};
 }
 

@@ -27,7 +27,7 @@ const std::string BANNER =
 
 TEST(Banner, SixLinesOfExactShiftJisBytes) {
   TempDir dir;
-  auto result = testing::runBinary(BinaryRun{"", dir.path(), testing::isolatedEnvironment(dir), ""});
+  auto result = testing::runBinary(BinaryRun{"", dir.path(), testing::isolatedEnvironment(dir), {}});
   ASSERT_TRUE(result.out.starts_with(BANNER)) << result.out;
   // The lines are 25, 50, 41, 42, 49 and 28 bytes long before their CR LF.
   std::vector<std::size_t> lengths;
@@ -47,16 +47,16 @@ TEST(Banner, SixLinesOfExactShiftJisBytes) {
 TEST(CommandLine, HelpVersionAndBadArguments) {
   TempDir dir;
   auto env = testing::isolatedEnvironment(dir);
-  auto help = testing::runBinary(BinaryRun{"", dir.path(), env, "--help"});
+  auto help = testing::runBinary(BinaryRun{"", dir.path(), env, {"--help"}});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("TILEKML_TILE_SERVER"), std::string::npos);
   EXPECT_NE(help.out.find("TILEKML_CONSOLE_ENCODING"), std::string::npos);
 
-  auto version = testing::runBinary(BinaryRun{"", dir.path(), env, "--version"});
+  auto version = testing::runBinary(BinaryRun{"", dir.path(), env, {"--version"}});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("tilekml ")) << version.out;
 
-  auto bad = testing::runBinary(BinaryRun{"", dir.path(), env, "--frobnicate"});
+  auto bad = testing::runBinary(BinaryRun{"", dir.path(), env, {"--frobnicate"}});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;

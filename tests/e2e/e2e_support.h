@@ -14,7 +14,7 @@ inline BinaryResult answer(const TempDir& dir, const std::string& latitude, cons
                            const std::string& fileName, std::map<std::string, std::string> extraEnv = {}) {
   auto env = isolatedEnvironment(dir);
   for (auto& [name, value] : extraEnv) env[name] = value;
-  return runBinary(BinaryRun{latitude + "\n" + longitude + "\n" + fileName + "\nk\n", dir.path(), env, ""});
+  return runBinary(BinaryRun{latitude + "\n" + longitude + "\n" + fileName + "\nk\n", dir.path(), env, {}});
 }
 
 inline int countLines(const std::string& text) {

@@ -82,7 +82,7 @@ TEST(ErrorReport, InterruptionWritesNoRecord) {
   TempDir dir;
   auto env = isolatedEnvironment(dir);
   // Ctrl+C at the first question, then a key.
-  BinaryResult result = runBinary(BinaryRun{"35\x03k", dir.path(), env, ""});
+  BinaryResult result = runBinary(BinaryRun{"35\x03k", dir.path(), env, {}});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with("\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[18\x8d\x73\x5d " +
                                    KEY_PROMPT + "\r\n"));

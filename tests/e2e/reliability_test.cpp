@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "errors/location_codes.h"
 #include "errors/value_store.h"
 #include "overlay/statement_lines.h"
+#include "support/small_disk.h"
 
 namespace tilekml {
 namespace {
@@ -27,30 +27,6 @@ namespace {
 using namespace testing;
 
 const std::string ANSWERS = "35_40_30\n139_45_0\nout\n";
-
-// A tmpfs of `bytes` mounted on a fresh directory, for as long as it lives.
-class SmallDisk {
- public:
-  explicit SmallDisk(std::size_t bytes) {
-    path_ = dir_.path() + "/disk";
-    std::filesystem::create_directory(path_);
-    std::string options = "size=" + std::to_string(bytes);
-    mounted_ = getuid() == 0 && mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // The store lives off the small disk, so the error log can be written.
-  std::map<std::string, std::string> env() const { return isolatedEnvironment(dir_); }
-
- private:
-  TempDir dir_;
-  std::string path_;
-  bool mounted_ = false;
-};
 
 // The document of the worked centre, as a run in a roomy directory writes it.
 std::string referenceDocument() {
@@ -161,7 +137,7 @@ TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
     SmallDisk disk(pages * 4096);
     if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), ""});
+    BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), {}});
     EXPECT_EQ(result.status, 1);
     auto [line, code] = reportedError(result.out);
     EXPECT_EQ(code, 67);
@@ -199,7 +175,7 @@ TEST(Reliability, DiskFullDuringTheCopyKeepsTheTemporaryFile) {
   const std::size_t page = 4096;
   SmallDisk disk((documentSize + page - 1) / page * page + 16 * page);
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), ""});
+  BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), {}});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with(errorReport(lines::COPY_PUT_BYTE, 67)));
   EXPECT_EQ(readFile(disk.file("watch.km")), referenceDocument() + "\x1a");
@@ -211,7 +187,7 @@ TEST(Reliability, DirectoryThatCannotBeWritten) {
   chmod(dir.path().c_str(), 0755);
   std::string locked = dir.path() + "/locked";
   mkdir(locked.c_str(), 0555);
-  BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", locked, isolatedEnvironment(dir), "", true});
+  BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", locked, isolatedEnvironment(dir), {}, true});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 75)));
   EXPECT_TRUE(std::filesystem::is_empty(locked));
@@ -220,7 +196,7 @@ TEST(Reliability, DirectoryThatCannotBeWritten) {
 TEST(Reliability, HangUpDuringTheTileListEndsQuietly) {
   TempDir dir;
   // A one-page pipe that nobody reads: the tool blocks in its tile list.
-  ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""}, 4096);
+  ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}}, 4096);
   child.send(ANSWERS);
   ASSERT_TRUE(waitUntilSleepingIn(child.pid(), writingTo(STDOUT_FILENO)));
   child.signal(SIGHUP);
@@ -234,7 +210,7 @@ TEST(Reliability, HangUpDuringTheTileListEndsQuietly) {
 
 TEST(Reliability, HangUpWhileTheDocumentIsWrittenClosesIt) {
   TempDir dir;
-  ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""});
+  ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}});
   ASSERT_TRUE(stopWhenTheWorkFileAppears(child, dir.path()));
   child.signal(SIGHUP);
   child.signal(SIGCONT);
@@ -254,7 +230,7 @@ TEST(Reliability, KillsAtRandomMomentsNeverChangeAnExistingOutputFile) {
   writeFile(dir.file("out.kml"), existing);
   // One whole run first: it stops with error 64 rather than overwrite, and
   // its console and work file give the span the moments are picked from.
-  BinaryResult whole = runBinary(BinaryRun{ANSWERS + "k\n", dir.path(), isolatedEnvironment(dir), ""});
+  BinaryResult whole = runBinary(BinaryRun{ANSWERS + "k\n", dir.path(), isolatedEnvironment(dir), {}});
   ASSERT_EQ(reportedError(whole.out).second, 64);
   ASSERT_EQ(readFile(dir.file("out.kml")), existing);
   const std::size_t consoleBytes = whole.out.size();
@@ -271,7 +247,7 @@ TEST(Reliability, KillsAtRandomMomentsNeverChangeAnExistingOutputFile) {
       if (moment <= consoleBytes) return p.consoleBytes >= moment;
       return p.workFileBytes.value_or(0) >= moment - consoleBytes;
     };
-    ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""}, 4096);
+    ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}}, 4096);
     RunFollower follower(dir.path());
     child.send(ANSWERS + "k\n");
     ASSERT_TRUE(follower.until(child, reached)) << "run " << run << ", moment " << moment;
@@ -284,7 +260,7 @@ TEST(Reliability, KillsAtRandomMomentsNeverChangeAnExistingOutputFile) {
 
 TEST(Reliability, SecondRunInTheSameDirectoryStopsAtItsFirstOpen) {
   TempDir dir;
-  ChildProcess first(BinaryRun{"", dir.path(), isolatedEnvironment(dir), ""});
+  ChildProcess first(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}});
   ASSERT_TRUE(stopWhenTheWorkFileAppears(first, dir.path()));
   BinaryResult second = answer(dir, "35_40_30", "139_45_0", "other");
   first.signal(SIGCONT);

@@ -24,6 +24,7 @@ constexpr uid_t NOBODY = 65534;
 // In the child: standard streams on the given descriptors, then the tool.
 [[noreturn]] void execTool(const BinaryRun& run, int in, int out, int err) {
   dup2(in, 0);
+  if (run.inputClosed) close(0);
   dup2(out, 1);
   dup2(err, 2);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
@@ -38,9 +39,9 @@ constexpr uid_t NOBODY = 65534;
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string binary = TILEKML_BINARY;
-  std::string argument = run.arguments;
+  std::vector<std::string> arguments = run.arguments;
   std::vector<char*> argv = {binary.data()};
-  if (!argument.empty()) argv.push_back(argument.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   execve(binary.c_str(), argv.data(), envp.data());
   _exit(127);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/process_state.h"
 
@@ -19,8 +20,9 @@ struct BinaryRun {
   std::string input;                       // fed to standard input
   std::string directory;                   // working directory
   std::map<std::string, std::string> env;  // added to a minimal environment
-  std::string arguments;                   // one argument, when not empty
+  std::vector<std::string> arguments;      // after the program name
   bool asNobody = false;                   // drop root rights before the tool starts
+  bool inputClosed = false;                // start the tool with no standard input at all
 };
 
 // A run that has not ended after EVENT_TIMEOUT is killed (status 137).
