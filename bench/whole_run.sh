@@ -5,24 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-# The measuring tools: installed with apt-get where that can be done without
-# asking (root, or sudo without a password). A tool that stays missing is
-# done without: a plain timing loop instead of hyperfine, and the system
-# call count or the memory figure left out.
-have() { command -v "$1" >/dev/null 2>&1; }
-missing=()
-have hyperfine || missing+=(hyperfine)
-have strace || missing+=(strace)
-[ -x /usr/bin/time ] || missing+=(time)
-if ((${#missing[@]})) && have apt-get; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || { sudo -n true 2>/dev/null && sudo="sudo -n"; } || sudo=none
-  if [ "$sudo" != none ]; then
-    echo "installing: ${missing[*]}"
-    { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } \
-      >/dev/null 2>&1 || echo "could not install: ${missing[*]}"
-  fi
-fi
+source "$here/bench/measuring_tools.sh"
+install_measuring_tools hyperfine strace time
 
 tool=$(realpath "${1:-$here/build-test/tilekml}")
 work=$(mktemp -d)

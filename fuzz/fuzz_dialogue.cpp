@@ -1,40 +1,33 @@
-// The whole dialogue on arbitrary piped input, in-process, in a temporary
-// directory: every run must end through the end of the run, never crash.
+// The dialogue on arbitrary piped input, in-process, in a temporary
+// directory: the banner, the questions, the reading of the centre, the
+// window and the tile list. Once the document is begun the console goes
+// away, so a run costs no more than a few file writes (the document and
+// the final file have a target of their own). Every run must end through
+// the end of the run, never crash.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "overlay/overlay_run.h"
+#include "overlay/statement_lines.h"
+#include "piped_bytes.h"
 #include "run/run_frame.h"
 
 namespace {
 
 using namespace tilekml;
 
-// Piped input: one key at a time, a line end as Enter, the end of the
-// bytes as the console going away.
-class PipedBytes final : public Terminal {
+// Closes at the first poll after the work file is opened.
+class DialogueConsole final : public fuzzing::PipedBytes {
  public:
-  explicit PipedBytes(std::string bytes) : bytes_(std::move(bytes)) {}
-  void write(std::string_view) override {}
-  void beep() override {}
-  bool poll(KeyBuffer&) override { return next_ <= bytes_.size(); }
-  bool waitForKey(KeyBuffer& keys) override {
-    if (next_ >= bytes_.size()) return false;
-    unsigned char byte = static_cast<unsigned char>(bytes_[next_++]);
-    keys.push(byte == '\n' ? 13 : byte);
-    return true;
-  }
-  bool interactive() const override { return false; }
-  void restore() override {}
+  DialogueConsole(std::string bytes, const RunState& run) : PipedBytes(std::move(bytes)), run_(run) {}
+  bool poll(KeyBuffer& keys) override { return run_.line < lines::OPEN_WATCH_FILE && PipedBytes::poll(keys); }
 
  private:
-  std::string bytes_;
-  std::size_t next_ = 0;
+  const RunState& run_;
 };
 
 std::filesystem::path workDirectory;
@@ -57,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : std::filesystem::directory_iterator(workDirectory)) {
     std::filesystem::remove_all(entry.path());
   }
-  PipedBytes terminal(input);
   Runtime rt;
+  DialogueConsole terminal(input, rt.run);
   rt.store.userRoot = (workDirectory / "store").string();
   RunRequest request;
   request.tileServer = "https://tiles.test";

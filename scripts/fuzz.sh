@@ -4,7 +4,8 @@
 # corpus in fuzz/corpus/NAME. FUZZ_SECONDS sets the time per target, JOBS
 # the parallel build jobs. Every target runs even after one has failed;
 # each ends with a line "fuzz target NAME: passed" or "... FAILED", and the
-# exit status is 1 when any failed. TILEKML_WERROR=ON makes every compiler
+# exit status is 1 when any failed. fuzz/NAME.options, where there is one,
+# holds the target's own libFuzzer flags. TILEKML_WERROR=ON makes every compiler
 # warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,9 +20,12 @@ for source in fuzz/fuzz_*.cpp; do
   name=$(basename "$source" .cpp)
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
-  echo "fuzzing $name for ${seconds}s"
+  # fuzz/NAME.options holds a target's own libFuzzer flags, if it has any.
+  options=()
+  [ -f "fuzz/$name.options" ] && read -r -a options <"fuzz/$name.options"
+  echo "fuzzing $name for ${seconds}s ${options[*]}"
   if (cd "$work" && "$OLDPWD/build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 \
-        -error_exitcode=77 . >"$work.log" 2>&1); then
+        -error_exitcode=77 "${options[@]}" . >"$work.log" 2>&1); then
     tail -1 "$work.log"
     echo "fuzz target $name: passed"
   else

@@ -27,7 +27,7 @@ const std::string_view USAGE_TEXT =
     "  --layer ID[,ID...]  write GSI's live tiles of these layers instead of the\n"
     "                    classic 15-second tiles (several: one shown at a time):\n"
     "                    std, pale, blank, english, seamlessphoto, relief,\n"
-    "                    hillshademap, ...\n"
+    "                    hillshademap\n"
     "  --zoom Z          finest zoom level Z, with coarser levels down to an\n"
     "                    overview level (default 16, clipped to the layer's range)\n"
     "  --zoom A-B        exactly the levels A to B\n"
@@ -45,7 +45,8 @@ const std::string_view USAGE_TEXT =
     "\n"
     "Exit status: 0 after a complete run; 1 after a runtime error, an\n"
     "interruption, a closed console or an output that cannot be written;\n"
-    "2 for a bad argument or setting (nothing is asked or written then).\n"
+    "2 for a bad argument or setting, or a live-layer plan that cannot be\n"
+    "made (nothing is asked or written then).\n"
     "\n"
     "The live layers are the tiles of the Geospatial Information Authority of\n"
     "Japan (GSI); every live document carries the credit GSI asks for.\n";

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds tilekml (installing the Debian packages a fresh machine lacks for
+# the build) and starts it in the current directory; arguments go to the
+# tool, so `bash scripts/start.sh --help` shows its usage.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+packages=(cmake g++ pkg-config libzip-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+cmake -S "$top" -B "$top/build" -DTILEKML_TESTS=OFF >/dev/null
+cmake --build "$top/build" -j "$(nproc)" >/dev/null
+exec "$top/build/tilekml" "$@"
