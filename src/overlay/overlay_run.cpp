@@ -8,6 +8,7 @@
 #include "overlay/statement_lines.h"
 #include "overlay/tile_table.h"
 #include "overlay/tile_window.h"
+#include "overlay/window_on_globe.h"
 #include "run/input_statement.h"
 #include "run/run_frame.h"
 #include "values/string_ops.h"
@@ -65,6 +66,7 @@ const Step MAIN_SEQUENCE[] = {
     {PHASE,
      [](Runtime& rt, OverlayRun& run) { run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
+    {lines::CHECK_WINDOW_ON_GLOBE, [](Runtime&, OverlayRun& run) { refuseWindowOffGlobe(run.window); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { enumerateTiles(rt, run.window, run.tileServerBase, run.tiles); }},
     {lines::TAKE_TILE_TOTAL, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.tileCount; }},
     {lines::END_TILE_LIST,
