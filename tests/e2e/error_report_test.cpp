@@ -104,8 +104,8 @@ TEST(ErrorReport, TwoRunsFailingAtOnceLeaveOneWholeRecord) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir dir;
     auto env = isolatedEnvironment(dir);
-    ChildProcess first(BinaryRun{"", dir.path(), env, ""});
-    ChildProcess second(BinaryRun{"", dir.path(), env, ""});
+    ChildProcess first(BinaryRun{"", dir.path(), env, {}});
+    ChildProcess second(BinaryRun{"", dir.path(), env, {}});
     // Both wait at the first question; then both get their answers at once.
     ASSERT_TRUE(waitUntilSleepingIn(first.pid(), waitingForInput(2)));
     ASSERT_TRUE(waitUntilSleepingIn(second.pid(), waitingForInput(2)));
