@@ -52,4 +52,7 @@ struct Dcb {
   std::uint64_t inode = 0;
 };
 
+// Two channels on one file, whatever names they were opened by.
+inline bool isSameFile(const Dcb& a, const Dcb& b) { return a.device == b.device && a.inode == b.inode; }
+
 }  // namespace tilekml
