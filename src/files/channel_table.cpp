@@ -11,6 +11,19 @@ ErrorCode systemErrorCode(const ChannelTable& table, int platformError) {
   return table.store != nullptr ? recordSystemError(*table.store, platformError) : mapPlatformError(platformError);
 }
 
+bool fileSystemName(const ChannelTable& table, std::string_view toolName, std::string& out) {
+  if (table.nameEncoding == nullptr) {
+    out = toolName;
+    return true;
+  }
+  return table.nameEncoding->toFileSystem(toolName, out);
+}
+
+std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystemPath) {
+  if (table.nameEncoding == nullptr) return std::string(fileSystemPath);
+  return table.nameEncoding->toToolBytes(fileSystemPath);
+}
+
 void closeChannel(ChannelTable& table, std::uint16_t channel) {
   std::unique_ptr<Dcb> dcb = std::move(table.dcbs[channel]);
   if (!dcb) return;

@@ -31,7 +31,7 @@ using ShareBits = std::uint8_t;
 
 struct Dcb {
   FileKind kind = FileKind::SequentialInput;
-  std::string path;  // full path, at most 259 bytes
+  std::string path;  // full path in the tool's bytes, at most 259 of them
   PlatformHandle handle;
   std::uint16_t mode = 0;  // after the mode 0 substitution
   std::uint32_t size = 0;  // length as the channel sees it

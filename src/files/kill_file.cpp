@@ -15,11 +15,14 @@ void killFile(ChannelTable& table, const StringValue& name) {
   // A status query needs no access to the file itself, so a file open
   // elsewhere or without read permission still counts as existing. It looks
   // at the entry that the delete removes: a symbolic link there is the link.
-  // No file can carry a NUL in its name.
+  // No file can carry a NUL in its name, nor one its file system's encoding
+  // cannot hold.
+  std::string systemName;
   NamedEntry where;
   FileStatus status;
-  if (fileName.find('\0') != std::string::npos || locateEntry(fileName, where) != 0 ||
-      where.fullPath.size() > MAX_FULL_PATH || queryEntryStatus(where, status) != 0 || status.isDirectory) {
+  if (fileName.find('\0') != std::string::npos || !fileSystemName(table, fileName, systemName) ||
+      locateEntry(systemName, where) != 0 || toolBytesPath(table, where.fullPath).size() > MAX_FULL_PATH ||
+      queryEntryStatus(where, status) != 0 || status.isDirectory) {
     signalError(ERR_FILE_NOT_FOUND, LOC_KILL_MISSING);
   }
 

@@ -147,9 +147,13 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
         allocateOrSignal([&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); }, LOC_OPEN_FILE);
   }
 
+  // Every check above counts and looks at the tool's own bytes; the file
+  // system gets the name in its own encoding, or no file at all.
+  std::string systemName;
+  if (!fileSystemName(table, fileName, systemName)) failOpen(ERR_BAD_FILE_NAME);
   NamedEntry where;
-  if (int error = locateEntry(fileName, where)) failOpenSystem(table, error);
-  dcb->path = where.fullPath;
+  if (int error = locateEntry(systemName, where)) failOpenSystem(table, error);
+  dcb->path = toolBytesPath(table, where.fullPath);
   // An over-long full path is a bad name; no system call failed, so no
   // platform error is recorded for it.
   if (dcb->path.size() > MAX_FULL_PATH) failOpen(ERR_BAD_FILE_NAME);
