@@ -24,6 +24,14 @@ std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystem
   return table.nameEncoding->toToolBytes(fileSystemPath);
 }
 
+void forgetReadBytes(ChannelTable& table, const Dcb& written) {
+  for (const std::unique_ptr<Dcb>& dcb : table.dcbs) {
+    if (dcb && dcb->readHeld != 0 && isSameFile(*dcb, written)) {
+      dcb->readHeld = 0;
+    }
+  }
+}
+
 void closeChannel(ChannelTable& table, std::uint16_t channel) {
   std::unique_ptr<Dcb> dcb = std::move(table.dcbs[channel]);
   if (!dcb) return;
@@ -31,6 +39,7 @@ void closeChannel(ChannelTable& table, std::uint16_t channel) {
   if (dcb->kind == FileKind::SequentialOutput || dcb->kind == FileKind::Append) {
     // Unchecked, and the size and position stay as they were: the file is
     // going away and a failure here has nowhere left to be reported.
+    forgetReadBytes(table, *dcb);
     writeFileAt(dcb->handle, &END_OF_FILE_BYTE, 1, dcb->position, dcb->size);
   }
   // The record buffer and the handle go with the control block.

@@ -46,6 +46,10 @@ bool fileSystemName(const ChannelTable& table, std::string_view toolName, std::s
 // counts them.
 std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystemPath);
 
+// Before a write through the tool: no channel open on the same file may go
+// on serving the bytes it read before.
+void forgetReadBytes(ChannelTable& table, const Dcb& written);
+
 // Closes one open channel: sequential output and append files get their
 // end-of-file byte at the current position first.
 void closeChannel(ChannelTable& table, std::uint16_t channel);

@@ -40,9 +40,12 @@ struct Dcb {
   std::uint16_t width = 0;   // 0 = no line wrapping; never set otherwise here
   std::uint16_t recordLength = DEFAULT_RECORD_LENGTH;
   std::unique_ptr<std::byte[]> recordBuffer;  // kind 4 only
-  // Sequential reading would fill it; it is kept so that an open asks for
-  // the same memory whatever the tool does with the file afterwards.
+  // Byte reads are served from it: it holds `readHeld` bytes of the file
+  // from offset `readStart`, as the last read that went to the platform
+  // found them. Any write to the file through the tool empties it.
   std::unique_ptr<std::byte[]> readBuffer;
+  std::uint32_t readStart = 0;
+  std::uint32_t readHeld = 0;
 
   // The platform has no sharing modes, so each open remembers its own
   // access and sharing, and the file's identity, to check later opens.

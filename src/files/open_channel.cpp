@@ -179,6 +179,7 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   }
   // Truncation waits for the sharing check, so a refused open changes nothing.
   if (rule.truncate && status.isRegular && status.size != 0) {
+    forgetReadBytes(table, *dcb);
     if (int error = truncateFile(dcb->handle)) failOpenSystem(table, error);
     status.size = 0;
   }
