@@ -42,10 +42,9 @@ std::string LocaleFileNames::toToolBytes(std::string_view fileSystemBytes) {
   return bytes;
 }
 
-std::unique_ptr<FileNameEncoding> fileNameEncodingFor(std::string_view consoleEncoding,
-                                                      const std::string& localeEncoding) {
+std::unique_ptr<FileNameEncoding> fileNameEncodingFor(std::string_view consoleEncoding) {
   if (isCodePage932(consoleEncoding)) return nullptr;
-  return std::make_unique<LocaleFileNames>(localeEncoding);
+  return std::make_unique<LocaleFileNames>(localeEncodingName());
 }
 
 }  // namespace tilekml

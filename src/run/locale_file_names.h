@@ -31,8 +31,8 @@ class LocaleFileNames : public FileNameEncoding {
 };
 
 // None (names stay the tool's raw bytes) for a code page 932 console;
-// otherwise the names of `localeEncoding`.
-std::unique_ptr<FileNameEncoding> fileNameEncodingFor(std::string_view consoleEncoding,
-                                                      const std::string& localeEncoding);
+// otherwise the names of the locale's encoding, which is looked up only
+// then.
+std::unique_ptr<FileNameEncoding> fileNameEncodingFor(std::string_view consoleEncoding);
 
 }  // namespace tilekml

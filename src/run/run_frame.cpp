@@ -23,7 +23,7 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   rt.run.interruptEnabled = true;
   openConsole(rt.console, terminal);
   rt.channels.store = &rt.store;
-  rt.fileNames = fileNameEncodingFor(consoleEncodingName(), localeEncodingName());
+  rt.fileNames = fileNameEncodingFor(consoleEncodingName());
   rt.channels.nameEncoding = rt.fileNames.get();
   installFaultReport(&rt.run, &rt.store, &terminal);
   rt.arith = ArithmeticState{};

@@ -16,10 +16,10 @@ const std::string TOKYO_CP932 = "\x93\x8c\x8b\x9e";
 const std::string TOKYO_UTF8 = "東京";
 
 TEST(FileNameEncodingFor, OnlyACodePage932ConsoleKeepsTheRawBytes) {
-  EXPECT_EQ(fileNameEncodingFor("CP932", "UTF-8"), nullptr);
-  EXPECT_EQ(fileNameEncodingFor("cp932", "UTF-8"), nullptr);
-  EXPECT_NE(fileNameEncodingFor("UTF-8", "UTF-8"), nullptr);
-  EXPECT_NE(fileNameEncodingFor("EUC-JP", "UTF-8"), nullptr);
+  EXPECT_EQ(fileNameEncodingFor("CP932"), nullptr);
+  EXPECT_EQ(fileNameEncodingFor("cp932"), nullptr);
+  EXPECT_NE(fileNameEncodingFor("UTF-8"), nullptr);
+  EXPECT_NE(fileNameEncodingFor("EUC-JP"), nullptr);
 }
 
 TEST(LocaleFileNames, ConvertsWholeNamesOrRefusesThem) {
