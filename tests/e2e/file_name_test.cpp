@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "console/tool_process.h"
 #include "e2e/e2e_support.h"
 #include "support/code_page_932.h"
 
@@ -23,7 +24,7 @@ std::vector<std::string> filesLeft(const TempDir& dir) {
   return names;
 }
 
-TEST(FileNames, AJapaneseNameReachesTheDiskInTheConsolesEncoding) {
+TEST(NamesOnDisk, AJapaneseNameReachesTheDiskInTheConsolesEncoding) {
   TILEKML_NEEDS_CP932();
   TempDir utf8;
   // No setting: the locale (C.UTF-8) decides, for the console and the names.
@@ -38,6 +39,20 @@ TEST(FileNames, AJapaneseNameReachesTheDiskInTheConsolesEncoding) {
   EXPECT_EQ(filesLeft(raw), std::vector<std::string>{TOKYO_CP932 + ".kml"});
 
   EXPECT_EQ(readFile(utf8.file("東京.kml")), readFile(raw.file(TOKYO_CP932 + ".kml")));
+}
+
+TEST(NamesOnDisk, ANameTypedOnAUtf8TerminalIsTheNameOnDisk) {
+  TILEKML_NEEDS_CP932();
+  PtySession tool(UTF8_CONSOLE, Screen::Encoding::Utf8);
+  ASSERT_TRUE(tool.waitForText("中心　緯度；? ")) << tool.screen().text();
+  tool.type("35_40_30\r");
+  ASSERT_TRUE(tool.waitForText("中心　経度；? ")) << tool.screen().text();
+  tool.type("139_45_0\r");
+  ASSERT_TRUE(tool.waitForText("FileName ;? ")) << tool.screen().text();
+  tool.type("東京\r");
+  EXPECT_EQ(tool.waitForExit(), 0) << tool.screen().text();
+  EXPECT_TRUE(fileExists(tool.directory() + "/東京.kml"));
+  EXPECT_FALSE(fileExists(tool.directory() + "/" + TOKYO_CP932 + ".kml"));
 }
 
 }  // namespace
