@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "console/terminal_encoding.h"
 #include "errors/error_signal.h"
 #include "run/fault_report.h"
+#include "run/locale_file_names.h"
 
 namespace tilekml {
 
@@ -21,6 +23,8 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   rt.run.interruptEnabled = true;
   openConsole(rt.console, terminal);
   rt.channels.store = &rt.store;
+  rt.fileNames = fileNameEncodingFor(consoleEncodingName());
+  rt.channels.nameEncoding = rt.fileNames.get();
   installFaultReport(&rt.run, &rt.store, &terminal);
   rt.arith = ArithmeticState{};
   try {
