@@ -17,14 +17,18 @@ std::string programNameFrom(std::string_view executable) {
   return std::string(name);
 }
 
+void prepareFileNames(Runtime& rt) {
+  if (!rt.fileNames) rt.fileNames = fileNameEncodingFor(consoleEncodingName());
+  rt.channels.nameEncoding = rt.fileNames.get();
+}
+
 int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const Program& program) {
   rt.run.programName = programNameFrom(executable);
   rt.run.pollCountdown = 0;
   rt.run.interruptEnabled = true;
   openConsole(rt.console, terminal);
   rt.channels.store = &rt.store;
-  rt.fileNames = fileNameEncodingFor(consoleEncodingName());
-  rt.channels.nameEncoding = rt.fileNames.get();
+  prepareFileNames(rt);
   installFaultReport(&rt.run, &rt.store, &terminal);
   rt.arith = ArithmeticState{};
   try {
