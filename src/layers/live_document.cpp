@@ -17,25 +17,25 @@ void appendInteger(std::string& out, std::int64_t value) {
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// <tag>text</tag>, the text escaped.
-void appendElement(std::string& out, std::string_view tag, std::string_view text) {
+// <tag>, then what `content` appends, then </tag>.
+template <typename Content>
+void appendTagged(std::string& out, std::string_view tag, Content content) {
   out += '<';
   out += tag;
   out += '>';
-  appendEscaped(out, text);
+  content();
   out += "</";
   out += tag;
   out += '>';
 }
 
+// <tag>text</tag>, the text escaped.
+void appendElement(std::string& out, std::string_view tag, std::string_view text) {
+  appendTagged(out, tag, [&] { appendEscaped(out, text); });
+}
+
 void appendNumberElement(std::string& out, std::string_view tag, double value) {
-  out += '<';
-  out += tag;
-  out += '>';
-  appendShortest(out, value);
-  out += "</";
-  out += tag;
-  out += '>';
+  appendTagged(out, tag, [&] { appendShortest(out, value); });
 }
 
 // north, south, east, west: the order both LatLonBox and LatLonAltBox take.
