@@ -28,3 +28,13 @@ milliseconds_of() {
   "$@"
   echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
+
+# A fresh work directory for the runs, removed on exit, with the tool's own
+# stores in it and the raw code page 932 console.
+enter_work_directory() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  mkdir -p user machine
+  export XDG_CONFIG_HOME="$work/user" XDG_CONFIG_DIRS="$work/machine" TILEKML_CONSOLE_ENCODING=CP932
+}

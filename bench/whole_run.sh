@@ -9,11 +9,7 @@ source "$here/bench/measuring_tools.sh"
 install_measuring_tools hyperfine strace time
 
 tool=$(realpath "${1:-$here/build-test/tilekml}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir -p user machine
-export XDG_CONFIG_HOME="$work/user" XDG_CONFIG_DIRS="$work/machine" TILEKML_CONSOLE_ENCODING=CP932
+enter_work_directory
 answers="35_40_30
 139_45_0
 bench

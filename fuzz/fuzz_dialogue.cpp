@@ -1,9 +1,9 @@
 // The dialogue on arbitrary piped input, in-process, in a temporary
-// directory: the banner, the questions, the reading of the centre, the
-// window and the tile list. Once the document is begun the console goes
-// away, so a run costs no more than a few file writes (the document and
-// the final file have a target of their own). Every run must end through
-// the end of the run, never crash.
+// directory: the banner, the questions, the reading of the centre and the
+// window. Once the walk over the window's tiles begins the console goes
+// away, so a run costs no more than its answers (the walk depends on the
+// window alone; the document and the final file have a target of their
+// own). Every run must end through the end of the run, never crash.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,11 +20,11 @@ namespace {
 
 using namespace tilekml;
 
-// Closes at the first poll after the work file is opened.
+// Closes at the first poll once the tile walk has begun.
 class DialogueConsole final : public fuzzing::PipedBytes {
  public:
   DialogueConsole(std::string bytes, const RunState& run) : PipedBytes(std::move(bytes)), run_(run) {}
-  bool poll(KeyBuffer& keys) override { return run_.line < lines::OPEN_WATCH_FILE && PipedBytes::poll(keys); }
+  bool poll(KeyBuffer& keys) override { return run_.line < lines::START_LONGITUDE && PipedBytes::poll(keys); }
 
  private:
   const RunState& run_;

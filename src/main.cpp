@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     return EXIT_AFTER_FAILURE;
   }
   // A run given its answers makes nothing when it could not write its output.
-  if (std::optional<std::string> refused = checkOutputBeforeRun(*request)) {
+  prepareFileNames(rt);
+  if (std::optional<std::string> refused = checkOutputBeforeRun(*request, rt.channels)) {
     terminal->writeDiagnostic(program + ": " + *refused);
     return EXIT_AFTER_FAILURE;
   }

@@ -39,9 +39,7 @@ std::size_t refusedLength(const char* in, std::size_t left, bool fromUtf8, bool 
 
 }  // namespace
 
-std::string consoleEncodingName() {
-  const char* chosen = std::getenv(CONSOLE_ENCODING_VARIABLE);
-  if (chosen != nullptr && *chosen != '\0') return chosen;
+std::string localeEncodingName() {
   // The locale is consulted for its codeset only; the run itself keeps the
   // "C" locale, so nothing else (number text above all) depends on it.
   const char* current = std::setlocale(LC_ALL, nullptr);
@@ -50,6 +48,12 @@ std::string consoleEncodingName() {
   if (std::setlocale(LC_ALL, "") != nullptr) codeset = ::nl_langinfo(CODESET);
   std::setlocale(LC_ALL, previous.c_str());
   return isAsciiOnly(codeset) ? "UTF-8" : codeset;
+}
+
+std::string consoleEncodingName() {
+  const char* chosen = std::getenv(CONSOLE_ENCODING_VARIABLE);
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  return localeEncodingName();
 }
 
 bool isCodePage932(std::string_view encoding) { return sameName(encoding, CODE_PAGE_932); }

@@ -12,9 +12,12 @@ namespace tilekml {
 inline constexpr std::string_view CODE_PAGE_932 = "CP932";
 inline constexpr const char* CONSOLE_ENCODING_VARIABLE = "TILEKML_CONSOLE_ENCODING";
 
-// TILEKML_CONSOLE_ENCODING when set, otherwise the locale's codeset; an
-// ASCII-only locale counts as UTF-8, since a terminal that shows only
-// ASCII shows nothing of the tool's Japanese text anyway.
+// The locale's codeset; an ASCII-only locale counts as UTF-8, since a
+// terminal that shows only ASCII shows nothing of the tool's Japanese text
+// anyway.
+std::string localeEncodingName();
+
+// TILEKML_CONSOLE_ENCODING when set, otherwise the locale's codeset.
 std::string consoleEncodingName();
 
 // Whether iconv converts between code page 932 and `encoding` both ways;

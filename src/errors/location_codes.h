@@ -12,6 +12,11 @@ using LocationCode = std::uint16_t;
 // The interruption raised by Ctrl+X in the line editor carries no site.
 inline constexpr LocationCode LOC_NONE = 0x0000;
 
+// Checks the program makes of its own, outside every runtime operation. They
+// take operation numbers below 0x10, where no runtime operation lies, so a
+// record in the log never reads as a runtime site.
+inline constexpr LocationCode LOC_WINDOW_OFF_GLOBE = 0x0101;  // a tile of the window beyond +-90 or +-180 degrees
+
 // Array declaration and element access.
 inline constexpr LocationCode LOC_ARRAY_REDECLARED = 0x1002;
 inline constexpr LocationCode LOC_ARRAY_BOUND = 0x1003;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "errors/store_file.h"
+#include "errors/store_lock.h"
 
 namespace tilekml {
 namespace {
@@ -115,6 +116,10 @@ const StoredValue* findValue(const std::vector<StoredValue>& values, std::string
 bool writeValues(std::string_view root, std::string_view keyPath, const std::vector<StoredValue>& values) {
   std::string directory = keyDirectory(root, keyPath);
   if (directory.empty()) return false;
+  std::string levels = directory;
+  if (!makeDirectories(levels.data())) return false;
+  // From the read to the rename, no other writer of the key comes between.
+  StoreKeyLock lock(directory.c_str(), WRITER_LOCK_WAIT_MS);
   std::vector<StoredValue> merged = readValues(root, keyPath);
   for (const StoredValue& value : values) setValue(merged, value);
 
@@ -130,9 +135,6 @@ bool writeValues(std::string_view root, std::string_view keyPath, const std::vec
   }
   // A file this long would read back as damaged.
   if (file.size() > STORE_FILE_MAX) return false;
-
-  std::string levels = directory;
-  if (!makeDirectories(levels.data())) return false;
   return replaceStoreFile(directory.c_str(), file.data(), file.size());
 }
 

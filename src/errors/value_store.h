@@ -56,8 +56,9 @@ const StoredValue* findValue(const std::vector<StoredValue>& values, std::string
 
 // Sets `values` in the key, creating it when missing: a value of the same
 // name is overwritten in place, a new one goes to the end, and the values
-// not named keep what they held. The file is replaced atomically. False
-// when nothing could be written.
+// not named keep what they held. The file is replaced atomically, under the
+// key's lock (store_lock.h), so that writers in other processes never drop
+// each other's values. False when nothing could be written.
 bool writeValues(std::string_view root, std::string_view keyPath, const std::vector<StoredValue>& values);
 
 }  // namespace tilekml

@@ -1,9 +1,11 @@
 // Byte access to binary files: length, position, reads and writes. The
-// position lives in the control block and every transfer is one positioned
-// call at it, so setting the position costs no system call.
+// position lives in the control block, so setting it costs no system call;
+// every write is one positioned call at it, and reads are served from the
+// channel's read buffer.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -44,23 +46,49 @@ void checkReadFits(const Dcb& dcb, std::size_t count, LocationCode site) {
   if (std::uint64_t{dcb.position} + count > dcb.size) signalError(ERR_READ_PAST_END, site);
 }
 
+// The bytes at the channel's position from its read buffer, filled with as
+// much of the file from there as it holds when the bytes are not in it. A
+// fill that fails or comes back short leaves the verdict to a read of
+// exactly the bytes asked for, so a fault past them is never reported.
+int readThroughBuffer(Dcb& dcb, char* target, std::size_t count, std::size_t& got) {
+  std::uint64_t start = dcb.position;
+  std::uint64_t end = start + count;
+  if (start >= dcb.readStart && end <= std::uint64_t{dcb.readStart} + dcb.readHeld) {
+    std::memcpy(target, dcb.readBuffer.get() + (start - dcb.readStart), count);
+    got = count;
+    return 0;
+  }
+  if (!dcb.readBuffer || count > READ_BUFFER_SIZE) return readFileAt(dcb.handle, target, count, start, got);
+  dcb.readHeld = 0;
+  std::size_t fill = std::min<std::uint64_t>(READ_BUFFER_SIZE, std::max<std::uint64_t>(count, dcb.size - start));
+  std::size_t filled = 0;
+  char* buffer = reinterpret_cast<char*>(dcb.readBuffer.get());
+  if (readFileAt(dcb.handle, buffer, fill, start, filled) != 0 || filled < count) {
+    return readFileAt(dcb.handle, target, count, start, got);
+  }
+  dcb.readStart = dcb.position;
+  dcb.readHeld = static_cast<std::uint32_t>(filled);
+  std::memcpy(target, buffer, count);
+  got = count;
+  return 0;
+}
+
 // Reads `count` bytes at the position into `target`.
 void readAtPosition(const ChannelTable& table, Dcb& dcb, char* target, std::size_t count, LocationCode site) {
   std::size_t got = 0;
-  if (int error = readFileAt(dcb.handle, target, count, dcb.position, got)) {
-    signalError(systemErrorCode(table, error), site);
-  }
+  if (int error = readThroughBuffer(dcb, target, count, got)) signalError(systemErrorCode(table, error), site);
   // The file shrank under the channel: the bytes are not there to read.
   if (got != count) signalError(ERR_READ_PAST_END, site);
   dcb.position = static_cast<std::uint32_t>(dcb.position + count);
 }
 
-void writeAtPosition(const ChannelTable& table, Dcb& dcb, const char* source, std::size_t count, LocationCode site) {
+void writeAtPosition(ChannelTable& table, Dcb& dcb, const char* source, std::size_t count, LocationCode site) {
   std::uint64_t end = std::uint64_t{dcb.position} + count;
   // Past 4 GiB the 32-bit position would wrap onto the start of the file.
   if (end > std::numeric_limits<std::uint32_t>::max()) {
     signalError(systemErrorCode(table, EFBIG), site);
   }
+  forgetReadBytes(table, dcb);
   if (int error = writeFileAt(dcb.handle, source, count, dcb.position, dcb.size)) {
     signalError(systemErrorCode(table, error), site);
   }

@@ -11,6 +11,27 @@ ErrorCode systemErrorCode(const ChannelTable& table, int platformError) {
   return table.store != nullptr ? recordSystemError(*table.store, platformError) : mapPlatformError(platformError);
 }
 
+bool fileSystemName(const ChannelTable& table, std::string_view toolName, std::string& out) {
+  if (table.nameEncoding == nullptr) {
+    out = toolName;
+    return true;
+  }
+  return table.nameEncoding->toFileSystem(toolName, out);
+}
+
+std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystemPath) {
+  if (table.nameEncoding == nullptr) return std::string(fileSystemPath);
+  return table.nameEncoding->toToolBytes(fileSystemPath);
+}
+
+void forgetReadBytes(ChannelTable& table, const Dcb& written) {
+  for (const std::unique_ptr<Dcb>& dcb : table.dcbs) {
+    if (dcb && dcb->readHeld != 0 && isSameFile(*dcb, written)) {
+      dcb->readHeld = 0;
+    }
+  }
+}
+
 void closeChannel(ChannelTable& table, std::uint16_t channel) {
   std::unique_ptr<Dcb> dcb = std::move(table.dcbs[channel]);
   if (!dcb) return;
@@ -18,6 +39,7 @@ void closeChannel(ChannelTable& table, std::uint16_t channel) {
   if (dcb->kind == FileKind::SequentialOutput || dcb->kind == FileKind::Append) {
     // Unchecked, and the size and position stay as they were: the file is
     // going away and a failure here has nowhere left to be reported.
+    forgetReadBytes(table, *dcb);
     writeFileAt(dcb->handle, &END_OF_FILE_BYTE, 1, dcb->position, dcb->size);
   }
   // The record buffer and the handle go with the control block.

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "errors/error_codes.h"
 #include "errors/value_store.h"
 #include "files/dcb.h"
+#include "files/file_name_encoding.h"
 
 namespace tilekml {
 
@@ -21,6 +24,8 @@ struct ChannelTable {
   std::uint16_t printChannel = 0;
   // Where failed system calls record their platform error number.
   const StoreRoots* store = nullptr;
+  // How names reach the file system; null: as the tool's bytes, unchanged.
+  FileNameEncoding* nameEncoding = nullptr;
 };
 
 inline bool isChannelNumber(std::uint16_t channel) { return channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL; }
@@ -33,6 +38,17 @@ inline Dcb* channelDcb(const ChannelTable& table, std::uint16_t channel) {
 // The error code of a failed system call: recorded as "APIERR" when the
 // table knows its store, and mapped onto the tool's codes.
 ErrorCode systemErrorCode(const ChannelTable& table, int platformError);
+
+// The name as the file system spells it; false when its encoding cannot.
+bool fileSystemName(const ChannelTable& table, std::string_view toolName, std::string& out);
+
+// A full path from the file system in the tool's bytes, as its length limit
+// counts them.
+std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystemPath);
+
+// Before a write through the tool: no channel open on the same file may go
+// on serving the bytes it read before.
+void forgetReadBytes(ChannelTable& table, const Dcb& written);
 
 // Closes one open channel: sequential output and append files get their
 // end-of-file byte at the current position first.

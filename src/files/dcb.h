@@ -31,7 +31,7 @@ using ShareBits = std::uint8_t;
 
 struct Dcb {
   FileKind kind = FileKind::SequentialInput;
-  std::string path;  // full path, at most 259 bytes
+  std::string path;  // full path in the tool's bytes, at most 259 of them
   PlatformHandle handle;
   std::uint16_t mode = 0;  // after the mode 0 substitution
   std::uint32_t size = 0;  // length as the channel sees it
@@ -40,9 +40,12 @@ struct Dcb {
   std::uint16_t width = 0;   // 0 = no line wrapping; never set otherwise here
   std::uint16_t recordLength = DEFAULT_RECORD_LENGTH;
   std::unique_ptr<std::byte[]> recordBuffer;  // kind 4 only
-  // Sequential reading would fill it; it is kept so that an open asks for
-  // the same memory whatever the tool does with the file afterwards.
+  // Byte reads are served from it: it holds `readHeld` bytes of the file
+  // from offset `readStart`, as the last read that went to the platform
+  // found them. Any write to the file through the tool empties it.
   std::unique_ptr<std::byte[]> readBuffer;
+  std::uint32_t readStart = 0;
+  std::uint32_t readHeld = 0;
 
   // The platform has no sharing modes, so each open remembers its own
   // access and sharing, and the file's identity, to check later opens.
@@ -51,5 +54,8 @@ struct Dcb {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 };
+
+// Two channels on one file, whatever names they were opened by.
+inline bool isSameFile(const Dcb& a, const Dcb& b) { return a.device == b.device && a.inode == b.inode; }
 
 }  // namespace tilekml

@@ -147,30 +147,39 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
         allocateOrSignal([&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); }, LOC_OPEN_FILE);
   }
 
-  if (int error = resolveFullPath(fileName, dcb->path)) failOpenSystem(table, error);
+  // Every check above counts and looks at the tool's own bytes; the file
+  // system gets the name in its own encoding, or no file at all.
+  std::string systemName;
+  if (!fileSystemName(table, fileName, systemName)) failOpen(ERR_BAD_FILE_NAME);
+  NamedEntry where;
+  if (int error = locateEntry(systemName, where)) failOpenSystem(table, error);
+  dcb->path = toolBytesPath(table, where.fullPath);
   // An over-long full path is a bad name; no system call failed, so no
   // platform error is recorded for it.
   if (dcb->path.size() > MAX_FULL_PATH) failOpen(ERR_BAD_FILE_NAME);
 
-  if (int error = openFile(dcb->path, rule.access, rule.rule, dcb->handle)) {
-    failOpenSystem(table, error);
-  }
+  // A file the channel may write is never reached through a link planted at
+  // its name, whether the open creates it, truncates it or writes into it.
+  LinkRule links = rule.access == FileAccess::Read ? LinkRule::Follow : LinkRule::Refuse;
+  if (int error = openEntry(where, rule.access, rule.rule, links, dcb->handle)) failOpenSystem(table, error);
   FileStatus status;
   if (int error = queryFileStatus(dcb->handle, status)) failOpenSystem(table, error);
   // A directory opens for reading here but is no file to any channel.
   if (status.isDirectory) failOpenSystem(table, EISDIR);
   // Positions and sizes are 32-bit; a longer file cannot be worked on.
   if (status.size > std::numeric_limits<std::uint32_t>::max()) failOpenSystem(table, EFBIG);
+  dcb->device = status.device;
+  dcb->inode = status.inode;
 
   ShareBits shareBits = shareBitsOf(share);
   for (const std::unique_ptr<Dcb>& held : table.dcbs) {
-    if (held && held->device == status.device && held->inode == status.inode &&
-        !sharingAllows(*held, rule.access, shareBits)) {
+    if (held && isSameFile(*held, *dcb) && !sharingAllows(*held, rule.access, shareBits)) {
       failOpenSystem(table, EBUSY);  // the sharing violation the platform cannot see
     }
   }
   // Truncation waits for the sharing check, so a refused open changes nothing.
   if (rule.truncate && status.isRegular && status.size != 0) {
+    forgetReadBytes(table, *dcb);
     if (int error = truncateFile(dcb->handle)) failOpenSystem(table, error);
     status.size = 0;
   }
@@ -184,8 +193,6 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   dcb->recordLength = recordLength;
   dcb->access = rule.access;
   dcb->share = shareBits;
-  dcb->device = status.device;
-  dcb->inode = status.inode;
 
   if (rule.kind == FileKind::Append) {
     dcb->position = dcb->size;

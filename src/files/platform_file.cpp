@@ -5,16 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace tilekml {
 namespace {
 
 constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // the umask takes its share
 
-int openFlags(FileAccess access, OpenRule rule) {
+#ifdef O_PATH
+constexpr int DIRECTORY_LOOKUP = O_PATH;  // asks no read permission of the directory
+#else
+constexpr int DIRECTORY_LOOKUP = O_RDONLY;
+#endif
+
+int openFlags(FileAccess access, OpenRule rule, LinkRule links) {
   int flags = O_CLOEXEC;
+  if (links == LinkRule::Refuse) flags |= O_NOFOLLOW;
   switch (access) {
     case FileAccess::Read:
       flags |= O_RDONLY;
@@ -50,8 +59,28 @@ void fillStatus(const struct stat& st, FileStatus& out) {
 
 bool isDotComponent(std::string_view base) { return base.empty() || base == "." || base == ".."; }
 
-int canonicalPath(const std::string& path, std::string& out) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+int openDirectory(const std::string& name, PlatformHandle& out) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), DIRECTORY_LOOKUP | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  out = PlatformHandle(fd);
+  return 0;
+}
+
+// The absolute path of the directory held open: the kernel's name for the
+// descriptor, or where there is no process file system, the name resolved
+// again.
+int directoryPath(const PlatformHandle& directory, const std::string& name, std::string& out) {
+  std::string link = "/proc/self/fd/" + std::to_string(directory.fd());
+  char buffer[PATH_MAX];
+  ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer && buffer[0] == '/') {
+    out.assign(buffer, static_cast<std::size_t>(length));
+    return 0;
+  }
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name.c_str(), nullptr), &std::free);
   if (!resolved) return errno;
   out = resolved.get();
   return 0;
@@ -71,26 +100,9 @@ PlatformHandle::~PlatformHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int openFile(const std::string& path, FileAccess access, OpenRule rule, PlatformHandle& out) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), openFlags(access, rule), NEW_FILE_PERMISSIONS);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  out = PlatformHandle(fd);
-  return 0;
-}
-
 int queryFileStatus(const PlatformHandle& file, FileStatus& out) {
   struct stat st;
   if (::fstat(file.fd(), &st) != 0) return errno;
-  fillStatus(st, out);
-  return 0;
-}
-
-int queryPathStatus(const std::string& path, FileStatus& out) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno;
   fillStatus(st, out);
   return 0;
 }
@@ -138,28 +150,52 @@ int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t coun
   return 0;
 }
 
-int removeFile(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
-
-int resolveFullPath(std::string_view name, std::string& out) {
+int locateEntry(std::string_view name, NamedEntry& out) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return ENOENT;
   std::size_t slash = name.rfind('/');
   std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  // A name that ends in a directory reference is resolved whole; it names a
-  // directory, which the callers refuse.
-  if (isDotComponent(base)) return canonicalPath(std::string(name), out);
   std::string directory;
-  if (slash == std::string_view::npos) {
-    directory = ".";
-  } else if (slash == 0) {
-    directory = "/";
+  if (isDotComponent(base)) {
+    directory = name;
+    out.entry = ".";
   } else {
-    directory = std::string(name.substr(0, slash));
+    if (slash == std::string_view::npos) {
+      directory = ".";
+    } else if (slash == 0) {
+      directory = "/";
+    } else {
+      directory = std::string(name.substr(0, slash));
+    }
+    out.entry = base;
   }
-  int error = canonicalPath(directory, out);
-  if (error != 0) return error;
-  if (out.back() != '/') out += '/';
-  out += base;
+  if (int error = openDirectory(directory, out.directory)) return error;
+  if (int error = directoryPath(out.directory, directory, out.fullPath)) return error;
+  if (out.entry != ".") {
+    if (out.fullPath.back() != '/') out.fullPath += '/';
+    out.fullPath += out.entry;
+  }
   return 0;
+}
+
+int openEntry(const NamedEntry& where, FileAccess access, OpenRule rule, LinkRule links, PlatformHandle& out) {
+  int fd;
+  do {
+    fd = ::openat(where.directory.fd(), where.entry.c_str(), openFlags(access, rule, links), NEW_FILE_PERMISSIONS);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  out = PlatformHandle(fd);
+  return 0;
+}
+
+int queryEntryStatus(const NamedEntry& where, FileStatus& out) {
+  struct stat st;
+  if (::fstatat(where.directory.fd(), where.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  fillStatus(st, out);
+  return 0;
+}
+
+int removeEntry(const NamedEntry& where) {
+  return ::unlinkat(where.directory.fd(), where.entry.c_str(), 0) == 0 ? 0 : errno;
 }
 
 }  // namespace tilekml

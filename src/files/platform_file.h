@@ -51,11 +51,36 @@ struct FileStatus {
   bool isRegular = false;
 };
 
+// Where a name leads: the directory that holds it, looked up once and held
+// open, and the entry within it. Every later step names the entry relative
+// to that directory, so a directory swapped for a link after the lookup
+// cannot send the file elsewhere.
+struct NamedEntry {
+  PlatformHandle directory;
+  std::string entry;     // the last component; "." for a name that ends in a directory
+  std::string fullPath;  // the directory's absolute path, and the entry unless it is "."
+};
+
+// Looks up the directory part of `name` (file system bytes) against the
+// current directory, with its symbolic links followed, and holds it open.
+// A name that ends in a directory reference ("", ".", "..") is looked up
+// whole and names its directory.
+int locateEntry(std::string_view name, NamedEntry& out);
+
+// Whether an open follows a symbolic link at the entry itself.
+enum class LinkRule { Follow, Refuse };
+
 // Files are created with permissions 0666 less the process umask, and every
-// descriptor is close-on-exec.
-int openFile(const std::string& path, FileAccess access, OpenRule rule, PlatformHandle& out);
+// descriptor is close-on-exec. A refused link fails with ELOOP (with EEXIST
+// for CreateNew, which never follows one).
+int openEntry(const NamedEntry& where, FileAccess access, OpenRule rule, LinkRule links, PlatformHandle& out);
+
+// The entry itself: a symbolic link there is looked at, not followed.
+int queryEntryStatus(const NamedEntry& where, FileStatus& out);
+
+int removeEntry(const NamedEntry& where);
+
 int queryFileStatus(const PlatformHandle& file, FileStatus& out);
-int queryPathStatus(const std::string& path, FileStatus& out);
 int truncateFile(const PlatformHandle& file);
 
 // Reads up to `count` bytes at `offset`; `done` tells how many arrived,
@@ -69,12 +94,5 @@ int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std:
 // closing sequential file gets lands after them, not inside a torn item.
 int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count, std::uint64_t offset,
                 std::uint64_t size);
-
-int removeFile(const std::string& name);
-
-// The absolute path of `name`: the directory part resolved against the
-// current directory with its symbolic links followed, the last component
-// as given (so a link planted at the name itself is never followed).
-int resolveFullPath(std::string_view name, std::string& out);
 
 }  // namespace tilekml

@@ -81,6 +81,7 @@ void printToFile(ChannelTable& table, std::string& text, Separator separator, Pr
   if (end > std::numeric_limits<std::uint32_t>::max()) {
     signalError(systemErrorCode(table, EFBIG), sites.write);
   }
+  forgetReadBytes(table, *dcb);
   if (int error = writeFileAt(dcb->handle, text.data(), text.size(), dcb->position, dcb->size)) {
     signalError(systemErrorCode(table, error), sites.write);
   }

@@ -17,25 +17,25 @@ void appendInteger(std::string& out, std::int64_t value) {
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// <tag>text</tag>, the text escaped.
-void appendElement(std::string& out, std::string_view tag, std::string_view text) {
+// <tag>, then what `content` appends, then </tag>.
+template <typename Content>
+void appendTagged(std::string& out, std::string_view tag, Content content) {
   out += '<';
   out += tag;
   out += '>';
-  appendEscaped(out, text);
+  content();
   out += "</";
   out += tag;
   out += '>';
 }
 
+// <tag>text</tag>, the text escaped.
+void appendElement(std::string& out, std::string_view tag, std::string_view text) {
+  appendTagged(out, tag, [&] { appendEscaped(out, text); });
+}
+
 void appendNumberElement(std::string& out, std::string_view tag, double value) {
-  out += '<';
-  out += tag;
-  out += '>';
-  appendShortest(out, value);
-  out += "</";
-  out += tag;
-  out += '>';
+  appendTagged(out, tag, [&] { appendShortest(out, value); });
 }
 
 // north, south, east, west: the order both LatLonBox and LatLonAltBox take.
@@ -62,16 +62,20 @@ std::string titles(const LivePlan& plan) {
   return text;
 }
 
+constexpr int CENTRE_DECIMALS = 5;
+
 void appendHead(std::string& out, const LivePlan& plan, const GeoPoint& centre) {
   const std::string layerTitles = titles(plan);
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n"
       "<Document>\n";
+  // Five decimals, about a metre: a centre typed as 35.675 is read in
+  // single precision (35.67499923...) and still shows as typed.
   std::string name = layerTitles + " ";
-  appendFixed(name, centre.latitude, 6);
+  appendFixed(name, centre.latitude, CENTRE_DECIMALS);
   name += ", ";
-  appendFixed(name, centre.longitude, 6);
+  appendFixed(name, centre.longitude, CENTRE_DECIMALS);
   appendElement(out, "name", name);
   out += "\n<open>1</open>\n<atom:author>";
   appendElement(out, "atom:name", GSI_NAME);

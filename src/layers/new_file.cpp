@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "errors/write_all.h"
+
 namespace tilekml::layers {
 namespace {
 
@@ -82,18 +84,6 @@ std::optional<OutputError> checkInDirectory(const std::string& path, int directo
 
 Descriptor openDirectory(const Location& where) {
   return Descriptor(::open(where.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // A hidden name that no earlier run of this or another process holds.

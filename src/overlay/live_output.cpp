@@ -11,6 +11,7 @@
 #include "layers/level_plan.h"
 #include "layers/live_document.h"
 #include "layers/new_file.h"
+#include "overlay/output_check.h"
 #include "overlay/statement_lines.h"
 #include "run/run_frame.h"
 
@@ -77,8 +78,13 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
 
   beginStatement(rt, lines::WRITE_LIVE_DOCUMENT);
   std::string name = fileName + std::string(liveFileExtension(request));
+  // The same names as the classic output's channels take.
+  std::string onDisk;
+  if (refusedFileName(rt.channels, name) || !fileSystemName(rt.channels, name, onDisk)) {
+    signalError(ERR_BAD_FILE_NAME, LOC_LIVE_OUTPUT);
+  }
   std::string bytes = documentBytes(plan.value(), request, server, centre);
-  if (std::optional<layers::OutputError> failed = layers::writeNewFile(name, bytes)) {
+  if (std::optional<layers::OutputError> failed = layers::writeNewFile(onDisk, bytes)) {
     signalError(recordSystemError(rt.store, failed->error), LOC_LIVE_OUTPUT);
   }
 

@@ -1,7 +1,5 @@
 #include "overlay/output_check.h"
 
-#include <sys/stat.h>
-
 #include "files/file_names.h"
 #include "files/platform_file.h"
 #include "layers/new_file.h"
@@ -11,28 +9,14 @@
 namespace tilekml {
 namespace {
 
-// The name rules a channel applies when it opens a new file, so that the
-// run cannot fail on them after it has begun.
-std::optional<std::string> checkNameRules(const std::string& name) {
-  if (name.size() > MAX_NAME_LENGTH) {
-    return name + ": the name is longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes";
-  }
-  if (hasWildcard(name)) return name + ": a file name may not hold \"?\" or \"*\"";
-  if (isDeviceName(name)) return name + ": a device name is no file name";
-  if (!hasAcceptableDrivePrefix(name)) return name + ": the text before the colon is no drive letter";
-  std::string fullPath;
-  if (resolveFullPath(name, fullPath) == 0 && fullPath.size() > MAX_FULL_PATH) {
-    return name + ": its full path is longer than " + std::to_string(MAX_FULL_PATH) + " bytes";
-  }
-  return std::nullopt;
-}
-
 // The reason of a refused new file, under the name as the user wrote it.
-std::optional<std::string> checkNewOutput(const std::string& name) {
-  std::optional<layers::OutputError> refused = layers::checkNewFile(name);
+std::optional<std::string> checkNewOutput(const ChannelTable& names, const std::string& name) {
+  std::string onDisk;
+  if (!fileSystemName(names, name, onDisk)) return name + ": the file system's encoding cannot hold the name";
+  std::optional<layers::OutputError> refused = layers::checkNewFile(onDisk);
   if (!refused) return std::nullopt;
   std::string reason = refused->message;
-  if (reason.starts_with(name + ": ")) reason.erase(0, name.size() + 2);
+  if (reason.starts_with(onDisk + ": ")) reason.erase(0, onDisk.size() + 2);
   std::string message = name + ": " + reason;
   if (refused->error == EEXIST) message += "; it is never replaced";
   return message;
@@ -40,23 +24,44 @@ std::optional<std::string> checkNewOutput(const std::string& name) {
 
 // The classic run writes its document into the work file first and stops
 // at its creation when an earlier run left one behind.
-std::optional<std::string> checkWorkFile() {
-  struct stat status;
-  if (::lstat(WORK_FILE_NAME, &status) != 0) return std::nullopt;
+std::optional<std::string> checkWorkFile(const ChannelTable& names) {
+  std::string onDisk;
+  NamedEntry where;
+  FileStatus status;
+  if (!fileSystemName(names, WORK_FILE_NAME, onDisk) || locateEntry(onDisk, where) != 0 ||
+      queryEntryStatus(where, status) != 0) {
+    return std::nullopt;
+  }
   return std::string(WORK_FILE_NAME) +
          " is left from an earlier run that stopped; it is safe to remove once its contents are not wanted";
 }
 
 }  // namespace
 
-std::optional<std::string> checkOutputBeforeRun(const RunRequest& request) {
+std::optional<std::string> refusedFileName(const ChannelTable& names, const std::string& name) {
+  if (name.size() > MAX_NAME_LENGTH) {
+    return name + ": the name is longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes";
+  }
+  if (hasWildcard(name)) return name + ": a file name may not hold \"?\" or \"*\"";
+  if (isDeviceName(name)) return name + ": a device name is no file name";
+  if (!hasAcceptableDrivePrefix(name)) return name + ": the text before the colon is no drive letter";
+  std::string onDisk;
+  if (!fileSystemName(names, name, onDisk)) return name + ": the file system's encoding cannot hold the name";
+  NamedEntry where;
+  if (locateEntry(onDisk, where) == 0 && toolBytesPath(names, where.fullPath).size() > MAX_FULL_PATH) {
+    return name + ": its full path is longer than " + std::to_string(MAX_FULL_PATH) + " bytes";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> checkOutputBeforeRun(const RunRequest& request, const ChannelTable& names) {
   if (!request.answers) return std::nullopt;
   std::string name = request.answers->fileName + std::string(request.live ? liveFileExtension(*request.live) : ".kml");
-  if (auto refused = checkNameRules(name)) return refused;
-  if (auto refused = checkNewOutput(name)) return refused;
+  if (auto refused = refusedFileName(names, name)) return refused;
+  if (auto refused = checkNewOutput(names, name)) return refused;
   if (!request.live) {
-    if (auto refused = checkWorkFile()) return refused;
-    if (auto refused = checkNewOutput(WORK_FILE_NAME)) return refused;
+    if (auto refused = checkWorkFile(names)) return refused;
+    if (auto refused = checkNewOutput(names, WORK_FILE_NAME)) return refused;
   }
   return std::nullopt;
 }

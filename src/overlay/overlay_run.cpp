@@ -13,6 +13,7 @@
 #include "overlay/tile_server.h"
 #include "overlay/tile_table.h"
 #include "overlay/tile_window.h"
+#include "overlay/window_on_globe.h"
 #include "run/input_statement.h"
 #include "run/run_frame.h"
 #include "values/string_ops.h"
@@ -94,6 +95,7 @@ const Step SETTING_UP[] = {
     {PHASE,
      [](Runtime& rt, OverlayRun& run) { run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
+    {lines::CHECK_WINDOW_ON_GLOBE, [](Runtime&, OverlayRun& run) { refuseWindowOffGlobe(run.window); }},
 };
 
 const Step CLASSIC_OUTPUT[] = {

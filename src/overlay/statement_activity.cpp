@@ -21,6 +21,7 @@ std::string statementActivity(std::uint16_t line, std::string_view outputName) {
     return "while reading the longitude";
   }
   if (within(line, SOUTH_CORNER, COUNT_EAST_SECONDS)) return "while computing the tile window";
+  if (line == CHECK_WINDOW_ON_GLOBE) return "(the tile window must lie within -90..90 and -180..180 degrees)";
   if (within(line, START_LONGITUDE, END_LONGITUDE_LOOP)) return "while listing the tiles";
   if (line == OPEN_WATCH_FILE) return "while creating " + work;
   if (within(line, WRITE_XML_VERSION, CLOSE_WATCH_FILE)) return "while writing " + work;

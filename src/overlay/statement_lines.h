@@ -76,6 +76,9 @@ inline constexpr std::uint16_t SNAP_EAST_SECONDS = 125;
 inline constexpr std::uint16_t COUNT_NORTH_SECONDS = 139;
 inline constexpr std::uint16_t COUNT_EAST_SECONDS = 140;
 
+// The window refused when its tiles leave the globe.
+inline constexpr std::uint16_t CHECK_WINDOW_ON_GLOBE = 141;
+
 // A snap is a chain of tests, three statements a branch (the test, the
 // store, the jump), and a closing statement after the chain: the first true
 // test stores its value and leaves the chain.

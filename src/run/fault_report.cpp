@@ -1,7 +1,8 @@
 // The report of a fatal signal. The handler runs on an alternate stack, so
 // it works after a stack overflow too, and keeps to async-signal-safe calls:
 // no stdio, no malloc, no std::string. It formats by hand into fixed
-// buffers and writes the fault record with open/read/write/fsync/rename.
+// buffers and writes the fault record with open/read/write/fsync/rename,
+// under the key's lock when that comes within a brief wait.
 // Whatever needs memory or a conversion (the store paths, the alternate
 // stack, the alert text in the console's encoding) is prepared beforehand.
 #include "run/fault_report.h"
@@ -18,6 +19,7 @@
 
 #include "errors/error_log_values.h"
 #include "errors/store_file.h"
+#include "errors/store_lock.h"
 #include "errors/write_all.h"
 
 namespace tilekml {
@@ -124,6 +126,9 @@ bool isFaultValue(std::string_view escapedName) {
 // as it does for every reader.
 void writeFaultRecord(std::string_view module, std::uint16_t line, std::uint32_t address, std::uint32_t code) {
   if (state.keyDirectory[0] == '\0' || !makeDirectories(state.keyDirectory)) return;
+  // A brief wait only: the holder may be this process, stopped by the fault
+  // inside its own write, which will never let go.
+  StoreKeyLock lock(state.keyDirectory, FAULT_LOCK_WAIT_MS);
   FixedSink sink{rewrittenFile, sizeof rewrittenFile};
   putHeader(sink);
   long length = readStoreFile(state.storePath, existingFile, sizeof existingFile);

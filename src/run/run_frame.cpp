@@ -3,8 +3,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "console/terminal_encoding.h"
 #include "errors/error_signal.h"
 #include "run/fault_report.h"
+#include "run/locale_file_names.h"
 
 namespace tilekml {
 
@@ -14,6 +16,11 @@ std::string programNameFrom(std::string_view executable) {
   std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   return std::string(name);
+}
+
+void prepareFileNames(Runtime& rt) {
+  if (!rt.fileNames) rt.fileNames = fileNameEncodingFor(consoleEncodingName());
+  rt.channels.nameEncoding = rt.fileNames.get();
 }
 
 namespace {
@@ -63,6 +70,7 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   rt.run.interruptEnabled = true;
   openConsole(rt.console, terminal);
   rt.channels.store = &rt.store;
+  prepareFileNames(rt);
   installFaultReport(&rt.run, &rt.store, &terminal);
   rt.arith = ArithmeticState{};
   try {

@@ -21,6 +21,11 @@ using Program = std::function<void(Runtime&)>;
 // extension: "/x/A.B.EXE" gives "A.B".
 std::string programNameFrom(std::string_view executable);
 
+// How file names reach the file system, from the console's encoding; the
+// run's start does it, and a front end that looks at files before the run
+// may do it first.
+void prepareFileNames(Runtime& rt);
+
 // Prepares the run on `terminal`, runs `program` and returns the exit
 // status once the run has ended.
 int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const Program& program);

@@ -67,6 +67,8 @@ class PtySession {
   struct termios modes() const;
   const struct termios& modesAtStart() const { return modesAtStart_; }
   const Screen& screen() const { return screen_; }
+  // The directory the child runs in.
+  const std::string& directory() const { return scratch_.path(); }
 
  private:
   void start(const std::function<void()>& inChild, const Environment& environment, int columns);

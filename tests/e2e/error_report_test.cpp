@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
+#include <string>
 
 #include "e2e/e2e_support.h"
+#include "errors/error_codes.h"
+#include "errors/location_codes.h"
 #include "errors/value_store.h"
 #include "overlay/statement_lines.h"
+#include "support/process_state.h"
 
 namespace tilekml {
 namespace {
@@ -76,6 +81,59 @@ TEST(ErrorReport, LeavesItsRecordInTheErrorLog) {
   EXPECT_EQ(text(values, "TIME").size(), std::string("2026/12/18 14:05:09").size());
   // The failed create left the platform's file-exists number.
   EXPECT_EQ(number(values, "APIERR"), static_cast<std::uint32_t>(EEXIST));
+}
+
+// Two runs that fail at the same moment with different errors, many times
+// over: the log holds one whole record, all of it from one of the two.
+TEST(ErrorReport, TwoRunsFailingAtOnceLeaveOneWholeRecord) {
+  struct Failure {
+    const char* latitude;
+    std::uint16_t line;
+    ErrorCode code;
+    LocationCode location;
+  };
+  using namespace lines;
+  // One "_" only: a middle part of negative length. Degrees beyond 16 bits:
+  // the rounding to int16 overflows.
+  const Failure failures[] = {
+      {"35_40", after(READ_LATITUDE_DMS, DMS_READ_MINUTES), ERR_INVALID_ARGUMENT, LOC_MID_ARGUMENTS},
+      {"40000_0_0", after(READ_LATITUDE_DMS, DMS_READ_DEGREES), ERR_OVERFLOW, LOC_ROUND_INT16},
+  };
+  const char* names[] = {"MODL", "LINE", "CODE", "FUNC", "INFO", "TIME", "MODE", "RTL"};
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    auto env = isolatedEnvironment(dir);
+    ChildProcess first(BinaryRun{"", dir.path(), env, {}});
+    ChildProcess second(BinaryRun{"", dir.path(), env, {}});
+    // Both wait at the first question; then both get their answers at once.
+    ASSERT_TRUE(waitUntilSleepingIn(first.pid(), waitingForInput(2)));
+    ASSERT_TRUE(waitUntilSleepingIn(second.pid(), waitingForInput(2)));
+    first.send(std::string(failures[0].latitude) + "\n139_45_0\nout\n");
+    second.send(std::string(failures[1].latitude) + "\n139_45_0\nout\n");
+    first.closeInput();
+    second.closeInput();
+    first.readAll();
+    second.readAll();
+    EXPECT_EQ(first.wait(), 1);
+    EXPECT_EQ(second.wait(), 1);
+
+    auto values = readValues(env["XDG_CONFIG_HOME"], ERROR_KEY);
+    ASSERT_EQ(values.size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(values[i].name, names[i]);
+    std::uint32_t line = number(values, "LINE");
+    const Failure* from = nullptr;
+    for (const Failure& failure : failures) {
+      if (failure.line == line) from = &failure;
+    }
+    ASSERT_NE(from, nullptr) << line;
+    EXPECT_EQ(number(values, "CODE"), from->code);
+    EXPECT_EQ(number(values, "FUNC"), static_cast<std::uint32_t>(from->location >> 8));
+    EXPECT_EQ(number(values, "INFO"), static_cast<std::uint32_t>(from->location & 0xFF));
+    EXPECT_EQ(text(values, "MODL"), "TILEKML");
+    EXPECT_EQ(text(values, "MODE"), "\x93\xc6\x97\xa7\x8c\x5e");  // "独立型"
+    EXPECT_EQ(text(values, "RTL"), "V6.30 L10 U002+1");
+  }
 }
 
 TEST(ErrorReport, InterruptionWritesNoRecord) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "errors/value_store.h"
 #include "overlay/statement_lines.h"
 
 namespace tilekml {
@@ -147,6 +148,27 @@ TEST(FailedRun, MalformedAnswersStopWithTheirLineAndCreateNothing) {
     EXPECT_TRUE(result.out.ends_with("FileName ;? out\r\n" + errorReport(c.line, c.code))) << c.latitude;
     EXPECT_FALSE(fileExists(dir.file("out.kml")));
     EXPECT_FALSE(fileExists(dir.file("watch.km")));
+  }
+}
+
+// A window whose tiles pass a pole or the date line is refused once it is
+// computed: no tile is listed and no file is made.
+TEST(FailedRun, CentreWhoseWindowLeavesTheGlobeCreatesNothing) {
+  for (auto [latitude, longitude] : {std::pair{"89.99", "179.99"}, std::pair{"-89.99", "-179.99"}}) {
+    TempDir dir;
+    BinaryResult result = answer(dir, latitude, longitude, "out");
+    EXPECT_EQ(result.status, 1) << latitude;
+    EXPECT_TRUE(result.out.ends_with("FileName ;? out\r\n" + errorReport(lines::CHECK_WINDOW_ON_GLOBE, 5))) << latitude;
+    EXPECT_FALSE(fileExists(dir.file("out.kml")));
+    EXPECT_FALSE(fileExists(dir.file("watch.km")));
+    // The log names the program's own site: operation 1, site 1.
+    auto log =
+        readValues(isolatedEnvironment(dir)["XDG_CONFIG_HOME"], "Software\\Tarnwell\\Q-RUN V6.3\\RUNTIME\\ERROR");
+    const StoredValue* operation = findValue(log, "FUNC");
+    const StoredValue* site = findValue(log, "INFO");
+    ASSERT_TRUE(operation && site) << latitude;
+    EXPECT_EQ(operation->number, 1u);
+    EXPECT_EQ(site->number, 1u);
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -90,6 +93,60 @@ TEST_F(ErrorLog, SystemErrorStoresItsNumberAndMapsIt) {
   ASSERT_NE(findValue(values, "APIERR"), nullptr);
   EXPECT_EQ(findValue(values, "APIERR")->number, 9999u);
   EXPECT_EQ(findValue(values, "LINE")->number, 200u);
+}
+
+// Two processes write the error key at the same moment, again and again:
+// one its error records, the other its system errors. A writer that merged
+// into a file read before the other's rename would drop the other's last
+// value; so each, before every write, finds its own last value still there,
+// and at the end the key holds the last of both beside one whole record.
+TEST_F(ErrorLog, WritersInTwoProcessesNeverDropEachOthersValues) {
+  constexpr std::uint32_t WRITES = 100;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  auto startWriter = [&](bool records) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    ::close(start[1]);
+    char ignored;
+    // The end of the pipe: both writers have been started.
+    if (::read(start[0], &ignored, 1) != 0) ::_exit(2);
+    for (std::uint32_t i = 1; i <= WRITES; ++i) {
+      std::vector<StoredValue> values = readValues(roots.userRoot, ERROR_KEY);
+      const StoredValue* own = findValue(values, records ? "LINE" : "APIERR");
+      if (i > 1 && (own == nullptr || own->number != i - 1)) ::_exit(1);
+      if (records) {
+        writeErrorRecord(roots, "TILEKML", static_cast<std::uint16_t>(i), ERR_FILE_EXISTS, LOC_OPEN_FILE);
+      } else {
+        recordSystemError(roots, static_cast<int>(i));
+      }
+    }
+    ::_exit(0);
+  };
+  pid_t records = startWriter(true);
+  pid_t systemErrors = startWriter(false);
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t child : {records, systemErrors}) {
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (child == records ? "the records" : "the system errors") << " lost a value: " << status;
+  }
+
+  std::vector<StoredValue> values = errorKey();
+  EXPECT_EQ(values.size(), 9u);
+  const StoredValue expected[] = {
+      textValue("MODL", "TILEKML"), numberValue("LINE", WRITES),   numberValue("CODE", ERR_FILE_EXISTS),
+      numberValue("FUNC", 0x20),    numberValue("INFO", 0x08),     textValue("MODE", MODE_TEXT),
+      textValue("RTL", RTL_TEXT),   numberValue("APIERR", WRITES),
+  };
+  for (const StoredValue& value : expected) {
+    const StoredValue* held = findValue(values, value.name);
+    ASSERT_NE(held, nullptr) << value.name;
+    EXPECT_EQ(*held, value);
+  }
 }
 
 TEST_F(ErrorLog, NoUsableStoreWritesNothing) {

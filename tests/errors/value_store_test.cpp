@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,12 @@ TEST_F(ValueStore, FileHasTheDocumentedForm) {
     ASSERT_EQ(::stat(level.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u) << level;
   }
-  // The temporary file is gone.
-  auto entries = std::filesystem::directory_iterator(std::filesystem::path(keyFile()).parent_path());
-  EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
+  // The temporary file is gone; the writers' lock stays.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(keyFile()).parent_path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{".values", ".values.lock"}));
 }
 
 TEST_F(ValueStore, HandWrittenFileReads) {

@@ -202,6 +202,128 @@ TEST_F(ByteAccessTest, AFullDiskRaises67AndChangesNothing) {
   EXPECT_EQ(fileLength(table_, 1), 0);
 }
 
+// A text whose every byte tells its offset apart from its neighbours'.
+std::string patternOf(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('!' + (i * 7 + i / 251) % 90);
+  return text;
+}
+
+TEST_F(ByteAccessTest, ReadsInAndAcrossAndBeyondTheReadBufferGiveTheFilesBytes) {
+  const std::string text = patternOf(3 * READ_BUFFER_SIZE + 17);
+  writeBytes("big", text);
+  openChannel(table_, "big", 8, 3, 1);
+  struct Read {
+    std::uint32_t offset;
+    std::size_t length;
+  };
+  const Read reads[] = {
+      {0, 1},
+      {5, 3},                          // inside what the first read brought in
+      {READ_BUFFER_SIZE - 2, 5},       // across its end
+      {1, READ_BUFFER_SIZE + 100},     // longer than the buffer itself
+      {READ_BUFFER_SIZE - 1, 1},       // back before the last fill
+      {3 * READ_BUFFER_SIZE + 16, 1},  // the last byte
+      {2 * READ_BUFFER_SIZE, READ_BUFFER_SIZE + 17},
+  };
+  for (const Read& r : reads) {
+    seekChannel(table_, 1, r.offset, 0);
+    StringValue bytes(r.length, '?');
+    getBytes(table_, 1, 0, bytes);
+    EXPECT_EQ(bytes, text.substr(r.offset, r.length)) << r.offset << " + " << r.length;
+    EXPECT_EQ(position(1), r.offset + r.length);
+  }
+}
+
+// Read system calls of this process so far, where the kernel counts them.
+bool readCalls(std::uint64_t& out) {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  while (io >> field) {
+    if (field == "syscr:") return static_cast<bool>(io >> out);
+  }
+  return false;
+}
+
+TEST_F(ByteAccessTest, OneByteReadsGoToThePlatformOncePerBufferLoad) {
+  std::uint64_t before = 0;
+  if (!readCalls(before)) GTEST_SKIP() << "the kernel counts no read calls here";
+  const std::string text = patternOf(4 * READ_BUFFER_SIZE);
+  writeBytes("big", text);
+  openChannel(table_, "big", 8, 3, 1);
+  ASSERT_TRUE(readCalls(before));
+  std::string copy;
+  StringValue one = " ";
+  for (std::uint32_t k = 0; k < text.size(); ++k) {
+    seekChannel(table_, 1, k, 0);
+    getBytes(table_, 1, 0, one);
+    copy += one;
+  }
+  std::uint64_t after = 0;
+  ASSERT_TRUE(readCalls(after));
+  EXPECT_EQ(copy, text);
+  // Four loads of the buffer, and a little room for whatever else the
+  // process reads meanwhile.
+  EXPECT_LE(after - before, 4u + 4u);
+}
+
+TEST_F(ByteAccessTest, AnyWriteToTheFileThroughTheToolIsSeenByTheNextRead) {
+  struct WriteCase {
+    const char* what;
+    std::uint16_t readerMode;     // the reading channel 1
+    std::function<void()> write;  // after channel 1 has read "abc"
+    const char* seen;             // channel 1's next three bytes from 0
+  };
+  const StringValue letter = "X";
+  const WriteCase cases[] = {
+      {"a byte write on the same channel", 10,
+       [&] {
+         seekChannel(table_, 1, 1, 0);
+         putBytes(table_, 1, 0, letter);
+       },
+       "aXc"},
+      {"a byte write on another channel", 8,
+       [&] {
+         openChannel(table_, "f", 10, 3, 2);
+         putBytes(table_, 2, 0, letter);
+       },
+       "Xbc"},
+      {"a print item on another channel", 8,
+       [&] {
+         openChannel(table_, "f", 10, 3, 2);
+         seekChannel(table_, 2, 2, 0);
+         selectPrintChannel(table_, 2);
+         printItem(table_, "X", Separator::Adjoin);
+       },
+       "abX"},
+  };
+  for (const WriteCase& c : cases) {
+    writeBytes("f", "abcdef");
+    openChannel(table_, "f", c.readerMode, 3, 1);
+    StringValue three = "...";
+    getBytes(table_, 1, 0, three);
+    ASSERT_EQ(three, "abc");
+    c.write();
+    seekChannel(table_, 1, 0, 0);
+    getBytes(table_, 1, 0, three);
+    EXPECT_EQ(three, c.seen) << c.what;
+    table_.dcbs[1].reset();
+    table_.dcbs[2].reset();
+  }
+}
+
+TEST_F(ByteAccessTest, ATruncatingOpenLeavesNothingToReadOnTheOtherChannels) {
+  writeBytes("f", "abcdef");
+  openChannel(table_, "f", 8, 3, 1);
+  StringValue three = "...";
+  getBytes(table_, 1, 0, three);
+  openChannel(table_, "f", 11, 1, 2);
+  seekChannel(table_, 1, 0, 0);
+  // The channel still takes the file for six bytes long; they are gone.
+  EXPECT_TRUE(raises([&] { getBytes(table_, 1, 0, three); }, ERR_READ_PAST_END, LOC_GET_STRING));
+  EXPECT_EQ(three, "abc");
+}
+
 // The tool's last step: every byte of the sequential file but its final
 // end-of-file byte, copied one by one into the output file.
 TEST_F(ByteAccessTest, TheByteCopyLeavesOutOnlyTheEndOfFileByte) {

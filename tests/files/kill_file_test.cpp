@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -17,14 +18,41 @@ TEST_F(KillFileTest, DeletesAClosedFile) {
 
 TEST_F(KillFileTest, RefusesAFileOpenOnAnyChannelUnderAnyOfItsNames) {
   writeBytes("watch.km", "x");
-  writeBytes("WATCH.KM", "y");
+  ASSERT_EQ(link("watch.km", "hard"), 0);
   openChannel(table_, "watch.km", 8, 3, 1);
   for (const std::string& name :
-       {std::string("watch.km"), std::string("./watch.km"), path("watch.km"), std::string("WATCH.KM")}) {
+       {std::string("watch.km"), std::string("./watch.km"), path("watch.km"), std::string("hard"), path("./hard")}) {
     EXPECT_TRUE(raises([&] { killFile(table_, name); }, ERR_ALREADY_OPEN, LOC_KILL_OPEN)) << name;
   }
   EXPECT_TRUE(exists("watch.km"));
-  EXPECT_TRUE(exists("WATCH.KM"));
+  EXPECT_TRUE(exists("hard"));
+}
+
+// The check looks at what the delete would remove: a file that merely has a
+// similar name, or a link that points at the open file, is another entry.
+TEST_F(KillFileTest, OtherEntriesThanTheOpenFileAreDeleted) {
+  writeBytes("watch.km", "x");
+  writeBytes("WATCH.KM", "y");
+  ASSERT_EQ(symlink("watch.km", "soft"), 0);
+  ASSERT_EQ(symlink("ghost", "dangling"), 0);
+  openChannel(table_, "watch.km", 8, 3, 1);
+  for (const char* name : {"WATCH.KM", "soft", "dangling"}) {
+    killFile(table_, name);
+    EXPECT_FALSE(exists(name)) << name;
+  }
+  EXPECT_EQ(readBytes("watch.km"), "x");
+}
+
+TEST_F(KillFileTest, ADirectoryPartThatIsALinkLeadsToItsTarget) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(symlink("sub", "via"), 0);
+  writeBytes("sub/f", "x");
+  openChannel(table_, "sub/f", 8, 3, 1);
+  EXPECT_TRUE(raises([&] { killFile(table_, "via/f"); }, ERR_ALREADY_OPEN, LOC_KILL_OPEN));
+  closeChannels(table_, {});
+  killFile(table_, "via/f");
+  EXPECT_FALSE(exists("sub/f"));
+  EXPECT_TRUE(exists("via"));
 }
 
 TEST_F(KillFileTest, RefusesNamesThatAreNoFile) {

@@ -144,6 +144,39 @@ TEST_F(OpenChannelTest, CreatingModesRefuseASymbolicLinkAtTheName) {
   EXPECT_FALSE(exists("ghost")) << "a dangling link must not create its target";
 }
 
+// Opens that may write, create or truncate never go through a link at the
+// name (the platform's "too many links" is the tool's 63, open failed);
+// opens that only read go where the link points.
+TEST_F(OpenChannelTest, OnlyReadingOpensFollowALinkAtTheName) {
+  writeBytes("target", "target text");
+  ASSERT_EQ(symlink("target", "link"), 0);
+  ASSERT_EQ(symlink("ghost", "dangling"), 0);
+  struct LinkCase {
+    std::uint16_t mode;
+    std::uint16_t share;
+    bool follows;
+  };
+  const LinkCase cases[] = {
+      {0, 0, false},  {3, 0, false},  {5, 0, false}, {6, 0, false}, {7, 0, false},
+      {10, 0, false}, {11, 1, false}, {1, 0, true},  {4, 0, true},  {8, 3, true},
+  };
+  for (const LinkCase& c : cases) {
+    if (c.follows) {
+      openChannel(table_, "link", c.mode, c.share, 1);
+      EXPECT_EQ(fileLength(table_, 1), c.mode == 4 ? 0 : 11) << "mode " << c.mode;
+      closeChannels(table_, {1});
+      continue;
+    }
+    for (const char* name : {"link", "dangling"}) {
+      EXPECT_TRUE(raises([&] { openChannel(table_, name, c.mode, c.share, 1); }, ERR_FILE_NOT_FOUND, LOC_OPEN_FILE))
+          << "mode " << c.mode << " on " << name;
+    }
+    EXPECT_EQ(channelDcb(table_, 1), nullptr);
+    EXPECT_EQ(readBytes("target"), "target text") << "mode " << c.mode;
+    EXPECT_FALSE(exists("ghost")) << "mode " << c.mode;
+  }
+}
+
 struct ModeCase {
   std::uint16_t mode;
   std::uint16_t share;
@@ -248,6 +281,12 @@ TEST_F(OpenChannelTest, FullPathIsResolvedAgainstTheCurrentDirectory) {
   EXPECT_EQ(channelDcb(table_, 1)->path, path("f"));
   openChannel(table_, path("sub/g"), 10, 0, 2);
   EXPECT_EQ(channelDcb(table_, 2)->path, path("sub/g"));
+  // Links in the directory part are followed once, to the directory the
+  // file is then made in.
+  ASSERT_EQ(symlink("sub", "via"), 0);
+  openChannel(table_, "via/h", 9, 3, 3);
+  EXPECT_EQ(channelDcb(table_, 3)->path, path("sub/h"));
+  EXPECT_TRUE(exists("sub/h"));
 }
 
 }  // namespace

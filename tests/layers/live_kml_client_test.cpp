@@ -130,7 +130,12 @@ TEST(LiveKmlClient, EveryOverlayComesBackAsTheHandDerivedTiles) {
 TEST(LiveKmlClient, DocumentCarriesGsisCredit) {
   kmldom::DocumentPtr document = parseDocument(liveDocument(planFor(HAND_DERIVED_TILES[0], "std"), GSI, CENTRE));
   ASSERT_TRUE(document);
-  EXPECT_EQ(document->get_name(), "標準地図 35.675000, 139.750000");
+  EXPECT_EQ(document->get_name(), "標準地図 35.67500, 139.75000");
+  // 35.675 typed is read in single precision, 35.674999237060546875.
+  kmldom::DocumentPtr typed =
+      parseDocument(liveDocument(planFor(HAND_DERIVED_TILES[0], "std"), GSI, GeoPoint{35.674999237060546875, 139.75}));
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->get_name(), "標準地図 35.67500, 139.75000");
   const std::string list = "https://maps.gsi.go.jp/development/ichiran.html";
   ASSERT_TRUE(document->has_snippet());
   for (const std::string& text : {document->get_snippet()->get_text(), document->get_description()}) {

@@ -6,16 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/terminal.h"
 #include "errors/store_fixture.h"
+#include "errors/store_lock.h"
 #include "run/fault_report.h"
 #include "run/run_state.h"
+#include "support/process_state.h"
 
 namespace tilekml {
 namespace {
@@ -131,6 +136,49 @@ TEST_F(FaultReport, FaultEndsTheProcessWithAlertAndRecord) {
     }
     EXPECT_EQ(values.size(), 8u);  // the earlier XLINE was replaced, not repeated
   }
+}
+
+// A fault inside the tool's own write of the key, while that write holds the
+// key's lock: the report cannot have the lock, since its holder is stopped
+// for good, and writes its record without it instead of waiting for ever.
+TEST_F(FaultReport, FaultWhileItsOwnWriteHoldsTheLockStillRecords) {
+  ASSERT_TRUE(writeValues(roots.userRoot, ERROR_KEY, {numberValue("LINE", 99)}));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDERR_FILENO);  // the alert
+    RunState run;
+    run.moduleName = "TILEKML";
+    run.line = 123;
+    installFaultReport(&run, &roots, nullptr);
+    StoreKeyLock lock(keyDirectory(roots.userRoot, ERROR_KEY).c_str(), 0);
+    if (!lock.held()) ::_exit(1);
+    writeThroughNull();
+    ::_exit(0);
+  }
+  // The child's end is the event; a report stuck on the lock never ends.
+  int status = 0;
+  auto pause = std::chrono::milliseconds(1);
+  const auto deadline = std::chrono::steady_clock::now() + testing::EVENT_TIMEOUT;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the fault report waited for its own lock";
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  std::vector<StoredValue> values = readValues(roots.userRoot, ERROR_KEY);
+  ASSERT_NE(findValue(values, "XLINE"), nullptr);
+  EXPECT_EQ(findValue(values, "XLINE")->number, 123u);
+  ASSERT_NE(findValue(values, "LINE"), nullptr);
+  EXPECT_EQ(findValue(values, "LINE")->number, 99u);
 }
 
 void otherHandler(int) {}
