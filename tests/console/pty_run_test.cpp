@@ -159,7 +159,11 @@ TEST(PtyRun, NarrowTerminalShowsTheAnswerTheToolHolds) {
   auto times = [](int n, char c) { return std::string(static_cast<std::size_t>(n), c); };
   struct Step {
     std::string keys;
-    int resizeTo = 0;  // the terminal's new width before the keys, or 0
+    // The terminal's new width before the keys, or 0. The screen takes the
+    // resize once the earlier step's echo has come through the
+    // pseudo-terminal: when the cursor's row shows `lastRowBefore`.
+    int resizeTo = 0;
+    std::string lastRowBefore = {};
   };
   struct Case {
     const char* name;
@@ -179,34 +183,47 @@ TEST(PtyRun, NarrowTerminalShowsTheAnswerTheToolHolds) {
       // Drawn anew from the first cell of a fresh row, 60 cells a row.
       {"narrowed from 80 to 60 columns",
        80,
-       {{times(70, 'a')}, {HOME, 60}, {DELETE}, {"x"}, {END}, {"yy"}},
+       {{times(70, 'a')}, {HOME, 60, "aaaa"}, {DELETE}, {"x"}, {END}, {"yy"}},
        "x" + times(69, 'a') + "yy",
        {"x" + times(59, 'a'), times(10, 'a') + "yy"}},
       {"widened from 60 to 100 columns",
        60,
-       {{times(50, 'a')}, {HOME, 100}, {DELETE}, {"x"}, {END}, {"yy"}},
+       {{times(50, 'a')}, {HOME, 100, "aaaa"}, {DELETE}, {"x"}, {END}, {"yy"}},
        "x" + times(49, 'a') + "yy",
        {"x" + times(49, 'a') + "yy"}},
   };
+  // The rows just above the cursor, as many as `count`, and whether the
+  // rows from the cursor's down are blank.
+  auto rowsAboveTheCursor = [](const Screen& screen, std::size_t count) {
+    std::vector<std::string> rows;
+    for (int r = screen.cursorRow() - static_cast<int>(count); r < screen.cursorRow(); ++r) {
+      rows.push_back(r >= 0 ? screen.row(r) : "<above the screen>");
+    }
+    for (int r = screen.cursorRow(); r < screen.rows(); ++r) {
+      if (!screen.row(r).empty()) rows.push_back("<not blank: " + screen.row(r) + ">");
+    }
+    return rows;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TypedAnswer typed = answerOnTerminal(c.columns, [&c](PtySession& session) {
+    TypedAnswer typed = answerOnTerminal(c.columns, [&](PtySession& session) {
       for (const Step& step : c.steps) {
-        if (step.resizeTo != 0) session.resize(step.resizeTo);
+        if (step.resizeTo != 0) {
+          ASSERT_TRUE(session.waitUntil([&step](const Screen& s) {
+            return s.row(s.cursorRow()) == step.lastRowBefore;
+          })) << session.screen().text();
+          session.resize(step.resizeTo);
+        }
         session.type(step.keys);
         ASSERT_TRUE(session.waitUntilReadingKeys()) << session.screen().text();
       }
       session.type("\r");
+      // Until the accepted answer has come through to the screen.
+      session.waitUntil([&](const Screen& s) { return rowsAboveTheCursor(s, c.rows.size()) == c.rows; });
     });
     EXPECT_EQ(typed.status, 0);
     EXPECT_EQ(typed.stored, c.stored);
-    const Screen& screen = typed.screen;
-    const int first = screen.cursorRow() - static_cast<int>(c.rows.size());
-    ASSERT_GE(first, 0) << screen.text();
-    for (std::size_t r = 0; r < c.rows.size(); ++r) {
-      EXPECT_EQ(screen.row(first + static_cast<int>(r)), c.rows[r]) << screen.text();
-    }
-    for (int r = screen.cursorRow(); r < screen.rows(); ++r) EXPECT_EQ(screen.row(r), "") << screen.text();
+    EXPECT_EQ(rowsAboveTheCursor(typed.screen, c.rows.size()), c.rows) << typed.screen.text();
     EXPECT_TRUE(typed.modesRestored);
   }
 }
