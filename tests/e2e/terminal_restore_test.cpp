@@ -115,7 +115,8 @@ TEST(TerminalRestore, AfterAnAbortFromInside) {
       a.abort();
       return 92;
     };
-    PtySession session(child, UTF8, Screen::Encoding::Utf8);
+    // Raw bytes: nothing here needs a conversion.
+    PtySession session(child, {{"TILEKML_CONSOLE_ENCODING", "CP932"}}, Screen::Encoding::Cp932);
     ASSERT_TRUE(session.waitForText("raw")) << session.screen().text();
     ASSERT_TRUE(session.waitUntilReadingKeys());
     EXPECT_FALSE(testing::sameModes(session.modes(), session.modesAtStart()));
