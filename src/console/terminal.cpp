@@ -18,12 +18,22 @@
 // code 3. SIGHUP, and SIGTERM likewise, is the console being closed: the
 // next poll or key wait ends the run quietly, with the terminal restored.
 // The handlers only set flags and wake a waiting poll(2) through a pipe.
-// SIGPIPE is ignored, and failed writes are dropped, so output after a
-// hang-up cannot kill the process.
+// SIGWINCH only marks the screen's width to be learnt again.
+//
+// Output: a non-blocking standard output that takes nothing now is waited
+// for until it takes the rest. SIGPIPE is ignored; a write that finds the
+// reader gone (EPIPE) or the terminal hung up (EIO) closes the console as
+// SIGHUP does, and nothing more is written. Any other failed write is
+// dropped. Every write ends in the encoding's initial state.
+//
+// Raw mode is undone on every way out of the process: the exit hook,
+// std::terminate and SIGABRT here, the processor faults in the fault
+// report.
 #include "console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +41,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include "console/key_codes.h"
@@ -56,12 +67,15 @@ constexpr std::string_view BELL = "\a";
 // process console, so these exist once.
 volatile std::sig_atomic_t interruptSignalled = 0;
 volatile std::sig_atomic_t hangupSignalled = 0;
+volatile std::sig_atomic_t resizeSignalled = 0;
 std::atomic<bool>* interruptFlag = nullptr;
 int wakeRead = -1;
 int wakeWrite = -1;
 struct termios savedModes;
 volatile std::sig_atomic_t rawModeActive = 0;
 bool exitSafetyNetInstalled = false;
+struct sigaction previousAbortAction;
+std::terminate_handler previousTerminate = nullptr;
 
 void wakeWaiter() {
   if (wakeWrite >= 0) {
@@ -86,12 +100,46 @@ void onHangup(int) {
   errno = saved;
 }
 
+void onResize(int) { resizeSignalled = 1; }
+
+// The writes of the console stop waiting once the console has been closed.
+bool hangupArrived() noexcept { return hangupSignalled != 0; }
+
 // Async-signal-safe, so that a fault report may call it too.
 void restoreTerminalModes() {
   if (rawModeActive) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     rawModeActive = 0;
   }
+}
+
+// An abort (std::abort, a failed check of the C library, a SIGABRT sent)
+// runs no exit hook. The terminal is restored, then the signal goes on to
+// the action it had before: raised again here, it stays blocked until this
+// handler returns.
+void restoreOnAbort(int) {
+  restoreTerminalModes();
+  ::sigaction(SIGABRT, &previousAbortAction, nullptr);
+  ::raise(SIGABRT);
+}
+
+// An exception nobody caught, or one thrown where none may pass.
+[[noreturn]] void restoreOnTerminate() {
+  restoreTerminalModes();
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+// Set up once, with raw mode first entered; each does nothing while raw
+// mode is off.
+void installSafetyNets() {
+  std::atexit(restoreTerminalModes);
+  previousTerminate = std::set_terminate(restoreOnTerminate);
+  struct sigaction action {};
+  action.sa_handler = restoreOnAbort;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGABRT, &action, &previousAbortAction);
+  exitSafetyNetInstalled = true;
 }
 
 // The pipe that wakes a waiting poll(2): both ends close-on-exec and
@@ -124,10 +172,7 @@ bool enterRawMode() {
   // else written to the terminal still starts its lines at column 0.
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
   rawModeActive = 1;
-  if (!exitSafetyNetInstalled) {
-    std::atexit(restoreTerminalModes);
-    exitSafetyNetInstalled = true;
-  }
+  if (!exitSafetyNetInstalled) installSafetyNets();
   return true;
 }
 
@@ -168,6 +213,7 @@ class ProcessTerminal final : public Terminal {
     wakeWrite = fds[1];
     interruptSignalled = 0;
     hangupSignalled = 0;
+    resizeSignalled = 0;
     installSignals();
     outputTerminal_ = ::isatty(STDOUT_FILENO) == 1;
     if (use_ == ConsoleUse::Dialogue) {
@@ -179,21 +225,41 @@ class ProcessTerminal final : public Terminal {
     return true;
   }
 
-  // A failed write means the console is gone: the output is dropped.
   void write(std::string_view bytes) override {
-    if (use_ != ConsoleUse::Silent) writeAll(STDOUT_FILENO, output_.convert(bytes, true).bytes);
+    if (use_ == ConsoleUse::Silent) return;
+    std::string text = output_.convert(bytes, true).bytes;
+    text += output_.shiftToInitialState();
+    writeOutput(text);
   }
 
   void writeDiagnostic(std::string_view line) override {
-    std::string text = diagnostic_.convert(line, true).bytes;
-    diagnostic_.reset();
+    std::string text = diagnosticBytes(line);
     text += '\n';
     writeAll(STDERR_FILENO, text);
   }
 
+  std::string diagnosticBytes(std::string_view text) override {
+    std::string bytes = diagnostic_.convert(text, true).bytes;
+    bytes += diagnostic_.shiftToInitialState();
+    // A character cut off at the end is not carried into the next text.
+    diagnostic_.reset();
+    return bytes;
+  }
+
   // A bell in a transcript file would be noise: only a terminal rings.
   void beep() override {
-    if (outputTerminal_) writeAll(STDOUT_FILENO, BELL);
+    if (outputTerminal_) writeOutput(BELL);
+  }
+
+  int columns() override {
+    if (!widthKnown_ || resizeSignalled) {
+      // Cleared first: a change during the query marks it again.
+      resizeSignalled = 0;
+      struct winsize size {};
+      width_ = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+      widthKnown_ = true;
+    }
+    return width_;
   }
 
   bool poll(KeyBuffer& keys) override {
@@ -227,8 +293,17 @@ class ProcessTerminal final : public Terminal {
   void restore() override { restoreTerminalModes(); }
 
  private:
-  static constexpr int SIGNAL_COUNT = 4;
-  static constexpr int SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+  static constexpr int SIGNAL_COUNT = 5;
+  static constexpr int SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGWINCH};
+
+  // The console's output, once it is closed no more.
+  void writeOutput(std::string_view text) {
+    if (outputClosed_ || text.empty() || writeAll(STDOUT_FILENO, text, hangupArrived)) return;
+    if (errno == EPIPE || errno == EIO || hangupSignalled) {
+      outputClosed_ = true;
+      closed_ = true;
+    }
+  }
 
   void installSignals() {
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
@@ -239,6 +314,8 @@ class ProcessTerminal final : public Terminal {
         action.sa_handler = onInterrupt;
       } else if (SIGNALS[i] == SIGPIPE) {
         action.sa_handler = SIG_IGN;
+      } else if (SIGNALS[i] == SIGWINCH) {
+        action.sa_handler = onResize;
       } else {
         action.sa_handler = onHangup;
       }
@@ -364,6 +441,9 @@ class ProcessTerminal final : public Terminal {
   bool outputTerminal_ = false;
   bool inputTerminal_ = false;
   bool closed_ = false;
+  bool outputClosed_ = false;
+  bool widthKnown_ = false;
+  int width_ = 0;
   KeyDecoder decoder_;
   Clock::time_point escapeSince_{};
   std::string stream_;
@@ -377,10 +457,12 @@ class ProcessTerminal final : public Terminal {
 }  // namespace
 
 void Terminal::writeDiagnostic(std::string_view line) {
-  std::string text(line);
+  std::string text = diagnosticBytes(line);
   text += '\n';
   writeAll(STDERR_FILENO, text);
 }
+
+std::string Terminal::diagnosticBytes(std::string_view text) { return std::string(text); }
 
 std::unique_ptr<Terminal> openProcessTerminal(std::atomic<bool>& interruptPending, std::string& error, ConsoleUse use) {
   auto terminal = std::make_unique<ProcessTerminal>(interruptPending, use);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/key_buffer.h"
@@ -44,6 +45,15 @@ class Terminal {
   // Writes one diagnostic line (code page 932, without its line end) to
   // standard error, converted like the console's output.
   virtual void writeDiagnostic(std::string_view line);
+
+  // Code page 932 text as the bytes that show it on standard error, ending
+  // in the encoding's initial state; for text prepared ahead of a moment
+  // when nothing may be converted (a signal handler).
+  virtual std::string diagnosticBytes(std::string_view text);
+
+  // The width of the screen in cells as last learnt (it is learnt again
+  // after the terminal says it changed); 0 when it is not known.
+  virtual int columns() { return 0; }
 };
 
 // What the process console is used for: the dialogue reads keys from

@@ -1,5 +1,6 @@
 #include "console/terminal_echo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/console_output.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr std::string_view CSI = "\x1b[";
 constexpr std::string_view ERASE_BELOW = "\x1b[J";
 constexpr std::string_view ROW_BREAK = "\r\n";
+
+// The narrowest rows the echo lays out: a two-byte character needs two
+// cells.
+constexpr int NARROWEST_ROWS = 2;
 
 int sizeAt(std::string_view line, std::size_t i) {
   return i + 1 < line.size() ? characterSize(static_cast<std::uint8_t>(line[i])) : 1;
@@ -38,26 +43,31 @@ void writeGridOnly(Console& console, std::string_view bytes) {
 
 }  // namespace
 
-EchoPosition echoPositionOf(std::string_view line, int startColumn, int index) {
+int echoColumnsFor(int screenColumns) {
+  if (screenColumns <= 0 || screenColumns >= CONSOLE_COLUMNS) return CONSOLE_COLUMNS;
+  return std::max(screenColumns, NARROWEST_ROWS);
+}
+
+EchoPosition echoPositionOf(std::string_view line, int startColumn, int index, int columns) {
   EchoPosition at{0, startColumn};
   for (std::size_t i = 0; i < line.size();) {
     int size = sizeAt(line, i);
     // A two-byte character never starts in the last column of a row.
-    if (size == 2 && at.column == CONSOLE_COLUMNS - 1) at = {at.row + 1, 0};
+    if (size == 2 && at.column == columns - 1) at = {at.row + 1, 0};
     if (static_cast<int>(i) == index) return at;
     at.column += size;
     i += static_cast<std::size_t>(size);
-    if (at.column >= CONSOLE_COLUMNS) at = {at.row + 1, 0};
+    if (at.column >= columns) at = {at.row + 1, 0};
   }
   return at;
 }
 
-std::vector<std::string> echoRows(std::string_view line, int startColumn) {
+std::vector<std::string> echoRows(std::string_view line, int startColumn, int columns) {
   std::vector<std::string> rows(1);
   int column = startColumn;
   for (std::size_t i = 0; i < line.size();) {
     int size = sizeAt(line, i);
-    if (size == 2 && column == CONSOLE_COLUMNS - 1) {
+    if (size == 2 && column == columns - 1) {
       rows.back() += ' ';
       rows.emplace_back();
       column = 0;
@@ -65,7 +75,7 @@ std::vector<std::string> echoRows(std::string_view line, int startColumn) {
     rows.back() += line.substr(i, static_cast<std::size_t>(size));
     column += size;
     i += static_cast<std::size_t>(size);
-    if (column >= CONSOLE_COLUMNS) {
+    if (column >= columns) {
       rows.emplace_back();
       column = 0;
     }
@@ -85,17 +95,17 @@ std::string echoMove(EchoPosition& at, EchoPosition to) {
   return out;
 }
 
-std::string echoRedraw(EchoPosition& at, std::string_view line, int startColumn, int cursor) {
+std::string echoRedraw(EchoPosition& at, std::string_view line, int startColumn, int cursor, int columns) {
   std::string out = echoMove(at, EchoPosition{0, startColumn});
-  std::vector<std::string> rows = echoRows(line, startColumn);
+  std::vector<std::string> rows = echoRows(line, startColumn, columns);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += ROW_BREAK;
     out += rows[r];
   }
   // Whatever a longer line left behind goes.
   out += ERASE_BELOW;
-  at = echoPositionOf(line, startColumn, static_cast<int>(line.size()));
-  out += echoMove(at, echoPositionOf(line, startColumn, cursor));
+  at = echoPositionOf(line, startColumn, static_cast<int>(line.size()), columns);
+  out += echoMove(at, echoPositionOf(line, startColumn, cursor, columns));
   return out;
 }
 
@@ -104,21 +114,57 @@ LineEcho::LineEcho(Console& console)
       interactive_(console.open && console.terminal != nullptr && console.terminal->interactive()),
       startRow_(console.row),
       startColumn_(console.column),
-      terminalAt_{0, console.column} {}
+      screenStart_(console.column),
+      terminalAt_{0, console.column},
+      drawnEnd_{0, console.column} {
+  if (!interactive_) return;
+  columns_ = echoColumnsFor(console.terminal->columns());
+  // The prompt has filled the terminal's row: the input starts below it.
+  freshRowFirst_ = screenStart_ >= columns_;
+}
+
+std::string LineEcho::followWidth(int columns) {
+  std::string out;
+  if (columns != columns_) {
+    columns_ = columns;
+    if (drawn_) {
+      // Below everything drawn at the old width.
+      out = echoMove(terminalAt_, drawnEnd_);
+      freshRowFirst_ = true;
+    } else {
+      freshRowFirst_ = freshRowFirst_ || screenStart_ >= columns;
+    }
+  }
+  if (freshRowFirst_) {
+    freshRowFirst_ = false;
+    out += ROW_BREAK;
+    screenStart_ = 0;
+    terminalAt_ = {0, 0};
+  }
+  return out;
+}
 
 void LineEcho::redraw(const LineEditState& state, int cursor) {
   std::string_view text = state.text();
-  console_.terminal->write(echoRedraw(terminalAt_, text, startColumn_, cursor));
-  // The grid follows: the input from its start (scrolling as the screen
-  // did), blanks behind it as the screen was erased, the cursor where the
-  // terminal's stands.
+  std::string out = followWidth(echoColumnsFor(console_.terminal->columns()));
+  out += echoRedraw(terminalAt_, text, screenStart_, cursor, columns_);
+  drawnEnd_ = echoPositionOf(text, screenStart_, state.length, columns_);
+  drawn_ = true;
+  console_.terminal->write(out);
+  redrawGrid(text, state.length, cursor);
+}
+
+// The grid follows the input as the 80-column screen shows it: from its
+// start (scrolling as such a screen does), blanks behind it as the screen
+// was erased, the cursor at the character.
+void LineEcho::redrawGrid(std::string_view text, int length, int cursor) {
   console_.row = startRow_;
   console_.column = startColumn_;
   console_.leadHeld = false;
   writeGridOnly(console_, text);
   for (int c = console_.column; c < CONSOLE_COLUMNS; ++c) console_.cell(console_.row, c) = ' ';
   for (int r = console_.row + 1; r < CONSOLE_ROWS; ++r) console_.gridRow(r).fill(' ');
-  startRow_ = console_.row - echoPositionOf(text, startColumn_, state.length).row;
+  startRow_ = console_.row - echoPositionOf(text, startColumn_, length).row;
   EchoPosition at = echoPositionOf(text, startColumn_, cursor);
   console_.row = startRow_ + at.row;
   console_.column = at.column;

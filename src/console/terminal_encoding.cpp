@@ -94,9 +94,11 @@ TextConverter::Result TextConverter::convert(std::string_view bytes, bool replac
     char* out = buffer;
     std::size_t outLeft = sizeof buffer;
     std::size_t rc = ::iconv(cd_, &in, &inLeft, &out, &outLeft);
+    // Taken before anything else can change it (the append may allocate).
+    const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
     result.bytes.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    if (errno == EINVAL) break;  // a character begun: the rest comes later
+    if (error == 0 || error == E2BIG) continue;
+    if (error == EINVAL) break;  // a character begun: the rest comes later
     std::size_t skip = refusedLength(in, inLeft, fromUtf8_, fromCodePage932_);
     if (replaceRefused) result.bytes.append(skip, '?');
     ++result.refused;
@@ -105,6 +107,18 @@ TextConverter::Result TextConverter::convert(std::string_view bytes, bool replac
   }
   pending_.erase(0, static_cast<std::size_t>(in - pending_.data()));
   return result;
+}
+
+std::string TextConverter::shiftToInitialState() {
+  std::string bytes;
+  if (cd_ == NO_CONVERSION) return bytes;
+  char buffer[16];
+  char* out = buffer;
+  std::size_t outLeft = sizeof buffer;
+  if (::iconv(cd_, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1)) {
+    bytes.assign(buffer, static_cast<std::size_t>(out - buffer));
+  }
+  return bytes;
 }
 
 int TextConverter::reset() {

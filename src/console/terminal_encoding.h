@@ -51,6 +51,12 @@ class TextConverter {
   // `replaceRefused` is set (so that output keeps its cell count).
   Result convert(std::string_view bytes, bool replaceRefused);
 
+  // The bytes that put a stateful target encoding back in its initial
+  // state (ISO-2022-JP's return to ASCII), so that what follows on the
+  // device, written by the tool or by anyone else, reads as it should. Empty
+  // for the stateless encodings. A begun character stays held.
+  std::string shiftToInitialState();
+
   // A character is begun and not yet complete.
   bool holding() const { return !pending_.empty(); }
 

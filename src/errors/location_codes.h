@@ -141,4 +141,10 @@ inline constexpr LocationCode LOC_ROUND_INT32 = 0xF801;
 inline constexpr LocationCode LOC_LIVE_OUTPUT = 0xA001;
 inline constexpr LocationCode LOC_LIVE_ARCHIVE = 0xA002;
 
+// The run frame: an exception that no operation turned into an error of
+// its own; memory that ran out (std::bad_alloc, std::length_error) gives
+// code 7, anything else code 27.
+inline constexpr LocationCode LOC_RUN_MEMORY = 0xA101;
+inline constexpr LocationCode LOC_RUN_EXCEPTION = 0xA102;
+
 }  // namespace tilekml

@@ -3,8 +3,8 @@
 // no stdio, no malloc, no std::string. It formats by hand into fixed
 // buffers and writes the fault record with open/read/write/fsync/rename,
 // under the key's lock when that comes within a brief wait.
-// Whatever needs memory (the store paths, the alternate stack) is prepared
-// when the report is installed.
+// Whatever needs memory or a conversion (the store paths, the alternate
+// stack, the alert text in the console's encoding) is prepared beforehand.
 #include "run/fault_report.h"
 
 #include <signal.h>
@@ -32,6 +32,9 @@ constexpr std::size_t FAULT_SIGNAL_COUNT = std::size(FAULT_SIGNALS);
 // text; the store file buffers are static.
 constexpr std::size_t ALTERNATE_STACK_SIZE = 64 * 1024;
 constexpr std::size_t MODULE_NAME_MAX = 255;
+// The alert's text around the line number, converted: room for the module
+// name at four bytes a character.
+constexpr std::size_t ALERT_PART_MAX = 2048;
 constexpr std::uint32_t NO_FAULT_ADDRESS = 0xFFFFFFFF;
 
 // "続行不可能なエラーが発生しました "
@@ -45,6 +48,12 @@ constexpr std::string_view LINE_CLOSE = "\x8d\x73\x5d\r\n";
 
 constexpr std::string_view FAULT_VALUE_NAMES[] = {"XMODL", "XLINE", "XMODE", "XRTL", "XADDR", "XCODE"};
 
+// A piece of the alert as the console's standard error shows it.
+struct AlertPart {
+  char bytes[ALERT_PART_MAX];
+  std::size_t length;
+};
+
 // What the handler needs. A signal handler reaches state only through a
 // global, so this is the one the fault report keeps for the run.
 struct FaultReportState {
@@ -53,6 +62,8 @@ struct FaultReportState {
   Terminal* terminal = nullptr;
   char keyDirectory[STORE_PATH_MAX] = {};  // empty: no store to write
   char storePath[STORE_PATH_MAX] = {};
+  AlertPart alertHead{};  // up to the line number
+  AlertPart alertTail{};  // after it
   void* alternateStack = nullptr;
   stack_t previousStack{};
   struct sigaction previousActions[FAULT_SIGNAL_COUNT] = {};
@@ -64,17 +75,40 @@ volatile std::sig_atomic_t reporting = 0;
 // alternate stack.
 char existingFile[STORE_FILE_MAX];
 char rewrittenFile[STORE_FILE_MAX];
+char alertText[2 * ALERT_PART_MAX + 8];
 
-// "続行不可能なエラーが発生しました %s [%u行]\r\n"
-void writeAlert(std::string_view module, std::uint16_t line) {
-  char text[512];
-  FixedSink sink{text, sizeof text};
-  sink.put(FAULT_TEXT);
-  sink.put(module);
-  sink.put(" [");
+std::string_view moduleOf(const RunState* run) {
+  std::string_view module;
+  if (run != nullptr) module = std::string_view(run->moduleName).substr(0, MODULE_NAME_MAX);
+  return module.empty() ? UNKNOWN_MODULE : module;
+}
+
+// Converted by the console, or the tool's own bytes without one (or when
+// the conversion does not fit).
+void prepareAlertPart(AlertPart& part, std::string_view text) {
+  std::string shown = state.terminal != nullptr ? state.terminal->diagnosticBytes(text) : std::string(text);
+  if (shown.size() > sizeof part.bytes) shown = text.substr(0, sizeof part.bytes);
+  std::memcpy(part.bytes, shown.data(), shown.size());
+  part.length = shown.size();
+}
+
+void prepareAlert() {
+  std::string head(FAULT_TEXT);
+  head += moduleOf(state.run);
+  head += " [";
+  prepareAlertPart(state.alertHead, head);
+  prepareAlertPart(state.alertTail, LINE_CLOSE);
+}
+
+// "続行不可能なエラーが発生しました %s [%u行]\r\n". The line number's
+// digits are the same bytes in every encoding the console takes (those
+// that keep ASCII, as its key decoding assumes).
+void writeAlert(std::uint16_t line) {
+  FixedSink sink{alertText, sizeof alertText};
+  sink.put(std::string_view(state.alertHead.bytes, state.alertHead.length));
   putDecimal(sink, line);
-  sink.put(LINE_CLOSE);
-  writeAll(STDERR_FILENO, text, sink.length);
+  sink.put(std::string_view(state.alertTail.bytes, state.alertTail.length));
+  writeAll(STDERR_FILENO, alertText, sink.length);
 }
 
 bool isFaultValue(std::string_view escapedName) {
@@ -126,14 +160,9 @@ void reportFault(int signal, siginfo_t* info, void*) {
     // a signal handler: tcsetattr of the saved mode and write(2).
     if (state.terminal != nullptr) state.terminal->restore();
 
-    std::string_view module;
-    std::uint16_t line = 0;
-    if (state.run != nullptr) {
-      module = std::string_view(state.run->moduleName).substr(0, MODULE_NAME_MAX);
-      line = state.run->line;
-    }
-    if (module.empty()) module = UNKNOWN_MODULE;
-    writeAlert(module, line);
+    std::string_view module = moduleOf(state.run);
+    std::uint16_t line = state.run != nullptr ? state.run->line : 0;
+    writeAlert(line);
 
     // A signal sent by a process (kill, raise) has no faulting address.
     std::uint32_t address = NO_FAULT_ADDRESS;
@@ -163,6 +192,7 @@ void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* 
       std::memcpy(state.keyDirectory, directory.c_str(), directory.size() + 1);
     }
   }
+  prepareAlert();
 
   state.alternateStack = std::malloc(ALTERNATE_STACK_SIZE);
   if (state.alternateStack != nullptr) {
@@ -186,6 +216,10 @@ void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* 
   }
   reporting = 0;
   state.installed = true;
+}
+
+void refreshFaultAlert() {
+  if (state.installed) prepareAlert();
 }
 
 void removeFaultReport() {

@@ -13,4 +13,8 @@ namespace tilekml {
 void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* terminal);
 void removeFaultReport();
 
+// The alert names the run's module in the console's encoding, converted
+// ahead of any fault: call this when the module's name has changed.
+void refreshFaultAlert();
+
 }  // namespace tilekml

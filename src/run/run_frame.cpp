@@ -1,6 +1,7 @@
 #include "run/run_frame.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "console/terminal_encoding.h"
 #include "errors/error_signal.h"
@@ -22,6 +23,47 @@ void prepareFileNames(Runtime& rt) {
   rt.channels.nameEncoding = rt.fileNames.get();
 }
 
+namespace {
+
+// Runs the program; every way out of it ends the run (RunEnded). An
+// exception it lets out is reported as a runtime error.
+void runProgram(Runtime& rt, const Program& program) {
+  try {
+    program(rt);
+    // A program that runs off its end ends as after END.
+    endRun(rt, EXIT_AFTER_END);
+  } catch (const RunEnded&) {
+    throw;
+  } catch (const ErrorSignal& signal) {
+    raiseError(rt, signal.code, signal.location);
+  } catch (const std::bad_alloc&) {
+    raiseError(rt, ERR_OUT_OF_MEMORY, LOC_RUN_MEMORY);
+  } catch (const std::length_error&) {
+    raiseError(rt, ERR_OUT_OF_MEMORY, LOC_RUN_MEMORY);
+  } catch (...) {
+    raiseError(rt, ERR_INTERNAL, LOC_RUN_EXCEPTION);
+  }
+  finishRun(rt);
+}
+
+// The end of a run whose report or ending failed in turn (memory that ran
+// out again while the report was built, say): what finishRun does, without
+// anything that could fail again.
+void endAfterAFailedEnd(Runtime& rt) noexcept {
+  rt.errors.inProgress = true;
+  try {
+    closeConsole(rt.console);
+  } catch (...) {
+  }
+  try {
+    closeAllChannels(rt.channels);
+  } catch (...) {
+  }
+  removeFaultReport();
+}
+
+}  // namespace
+
 int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const Program& program) {
   rt.run.programName = programNameFrom(executable);
   rt.run.pollCountdown = 0;
@@ -32,24 +74,19 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   installFaultReport(&rt.run, &rt.store, &terminal);
   rt.arith = ArithmeticState{};
   try {
-    try {
-      program(rt);
-      // A program that runs off its end ends as after END.
-      endRun(rt, EXIT_AFTER_END);
-    } catch (const ErrorSignal& signal) {
-      raiseError(rt, signal.code, signal.location);
-      finishRun(rt);
-    } catch (const std::bad_alloc&) {
-      raiseError(rt, ERR_OUT_OF_MEMORY, LOC_NONE);
-      finishRun(rt);
-    }
+    runProgram(rt, program);
   } catch (const RunEnded& ended) {
     return ended.status;
+  } catch (...) {
+    endAfterAFailedEnd(rt);
   }
   return rt.run.exitStatus;
 }
 
-void registerModule(Runtime& rt, std::string_view moduleName) { rt.run.moduleName = std::string(moduleName); }
+void registerModule(Runtime& rt, std::string_view moduleName) {
+  rt.run.moduleName = std::string(moduleName);
+  refreshFaultAlert();
+}
 
 void statementService(Runtime& rt) {
   RunState& run = rt.run;

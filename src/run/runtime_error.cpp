@@ -89,12 +89,14 @@ void reportError(Runtime& rt, const RuntimeError& error) {
     awaitKey(rt, KEY_PROMPT);
     return;
   }
-  // No console to show the report: it goes to standard error instead.
+  // No console to show the report: it goes to standard error instead, in
+  // the console's encoding where the device is still there.
   if (haveMessage) {
     text += "\n";
     text.append(message);
   }
   text += "\n";
+  if (rt.console.terminal != nullptr) text = rt.console.terminal->diagnosticBytes(text);
   writeAll(STDERR_FILENO, text);
 }
 

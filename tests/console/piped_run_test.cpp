@@ -69,6 +69,17 @@ TEST(PipedRun, EachLineGoesThroughTheEditor) {
   }
 }
 
+// A stateful console encoding is back in its initial state after every
+// output, here the key prompt, the last before the console closes, so that
+// whatever the terminal shows next reads as it should.
+TEST(PipedRun, StatefulEncodingEndsEachOutputInItsInitialState) {
+  TILEKML_NEEDS_CP932();
+  testing::PipedResult run = runPiped("35_40\n139_45_0\nout\n", {{"TILEKML_CONSOLE_ENCODING", "ISO-2022-JP"}});
+  EXPECT_EQ(run.status, 1);
+  // "ください" in JIS X 0208, then ESC ( B.
+  EXPECT_TRUE(run.output.ends_with("$/$@$5$$\x1b(B")) << run.output;
+}
+
 // A bad setting: exit status 2, before anything is shown.
 TEST(PipedRun, UnknownConsoleEncodingStopsTheTool) {
   testing::PipedResult run = runPiped("35.1\n", {{"TILEKML_CONSOLE_ENCODING", "NO-SUCH-CODE"}});

@@ -61,6 +61,27 @@ TEST(TextConverter, RefusesWhatTheTargetCannotHold) {
             "a?b");
 }
 
+TEST(TextConverter, StatefulEncodingGoesBackToItsInitialState) {
+  TILEKML_NEEDS_CP932();
+  TextConverter out;
+  std::string error;
+  ASSERT_TRUE(out.open("CP932", "ISO-2022-JP", error)) << error;
+  // "中心" is JIS X 0208 0x4366 0x3F34, after ESC $ B; ESC ( B goes back
+  // to ASCII. A character split between calls stays one.
+  std::string shown = out.convert(CENTRE_CP932.substr(0, 3), true).bytes;
+  shown += out.convert(CENTRE_CP932.substr(3), true).bytes;
+  EXPECT_EQ(shown, "\x1b$BCf?4");
+  EXPECT_EQ(out.shiftToInitialState(), "\x1b(B");
+  EXPECT_EQ(out.shiftToInitialState(), "");
+  // Back in ASCII: the next character shifts again.
+  EXPECT_EQ(out.convert(CENTRE_CP932.substr(0, 2), true).bytes, "\x1b$BCf");
+
+  TextConverter stateless;
+  ASSERT_TRUE(stateless.open("CP932", "UTF-8", error)) << error;
+  EXPECT_EQ(stateless.convert(CENTRE_CP932, true).bytes, CENTRE_UTF8);
+  EXPECT_EQ(stateless.shiftToInitialState(), "");
+}
+
 TEST(TextConverter, CodePage932PassesBytesUnchanged) {
   TextConverter raw;
   std::string error;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,19 +84,21 @@ PipedResult runPiped(const std::string& input, const Environment& environment) {
   return PipedResult{run.out, run.err, run.status};
 }
 
-PtySession::PtySession(const Environment& environment, Screen::Encoding encoding) : screen_(encoding) {
-  start([environment] { execTool(environment); }, environment);
+PtySession::PtySession(const Environment& environment, Screen::Encoding encoding, int columns)
+    : screen_(encoding, columns) {
+  start([environment] { execTool(environment); }, environment, columns);
 }
 
-PtySession::PtySession(const std::function<int()>& child, const Environment& environment, Screen::Encoding encoding)
-    : screen_(encoding) {
-  start([child] { ::_exit(child()); }, environment);
+PtySession::PtySession(const std::function<int()>& child, const Environment& environment, Screen::Encoding encoding,
+                       int columns)
+    : screen_(encoding, columns) {
+  start([child] { ::_exit(child()); }, environment, columns);
 }
 
-void PtySession::start(const std::function<void()>& inChild, const Environment& environment) {
+void PtySession::start(const std::function<void()>& inChild, const Environment& environment, int columns) {
   struct winsize size {};
   size.ws_row = 24;
-  size.ws_col = 80;
+  size.ws_col = static_cast<unsigned short>(columns);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
   ::tcgetattr(slave_, &modesAtStart_);
   pid_ = ::fork();
@@ -185,6 +188,15 @@ int PtySession::waitForExit(std::chrono::milliseconds limit) {
 }
 
 void PtySession::signal(int number) { ::kill(pid_, number); }
+
+void PtySession::resize(int columns) {
+  drain();
+  screen_.resize(columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(screen_.rows());
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
 
 struct termios PtySession::modes() const {
   struct termios now {};

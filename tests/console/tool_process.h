@@ -35,15 +35,16 @@ struct PipedResult {
 // overrides) the test's own environment.
 PipedResult runPiped(const std::string& input, const Environment& environment);
 
-// A child on the slave side of a pseudo-terminal of 80 x 24. The test keeps
-// a slave descriptor of its own, so that the terminal's modes can be read
-// after the child has left.
+// A child on the slave side of a pseudo-terminal of 24 rows of `columns`
+// cells. The test keeps a slave descriptor of its own, so that the
+// terminal's modes can be read after the child has left.
 class PtySession {
  public:
   // The built tool.
-  PtySession(const Environment& environment, Screen::Encoding encoding);
+  PtySession(const Environment& environment, Screen::Encoding encoding, int columns = 80);
   // A function run in the child, whose result is its exit status.
-  PtySession(const std::function<int()>& child, const Environment& environment, Screen::Encoding encoding);
+  PtySession(const std::function<int()>& child, const Environment& environment, Screen::Encoding encoding,
+             int columns = 80);
   ~PtySession();
 
   void type(const std::string& bytes);
@@ -59,6 +60,9 @@ class PtySession {
   // The child's exit status (-1 when it does not end in time).
   int waitForExit(std::chrono::milliseconds limit = EVENT_TIMEOUT);
   void signal(int number);
+  // The terminal becomes `columns` wide, which tells the child (SIGWINCH);
+  // the screen takes what came before at the old width.
+  void resize(int columns);
 
   struct termios modes() const;
   const struct termios& modesAtStart() const { return modesAtStart_; }
@@ -67,7 +71,7 @@ class PtySession {
   const std::string& directory() const { return scratch_.path(); }
 
  private:
-  void start(const std::function<void()>& inChild, const Environment& environment);
+  void start(const std::function<void()>& inChild, const Environment& environment, int columns);
   void drain();
 
   testing::TempDir scratch_;

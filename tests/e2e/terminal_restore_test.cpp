@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
+#include "console/terminal.h"
 #include "console/tool_process.h"
 
 namespace tilekml {
@@ -34,6 +43,7 @@ struct Ending {
   const char* name;
   std::function<void(PtySession&)> drive;
   int status;
+  std::string shown = {};  // on the screen at the end, when it is more than the question
 };
 
 TEST(TerminalRestore, AfterEveryKindOfEnd) {
@@ -60,7 +70,10 @@ TEST(TerminalRestore, AfterEveryKindOfEnd) {
        },
        1},
       {"hang-up", [](PtySession& tool) { tool.signal(SIGHUP); }, 1},
-      {"processor fault", [](PtySession& tool) { tool.signal(SIGSEGV); }, 128 + SIGSEGV},
+      // The alert on standard error, the terminal's too, in its encoding.
+      {"processor fault", [](PtySession& tool) { tool.signal(SIGSEGV); }, 128 + SIGSEGV,
+       "続行不可能なエラーが発生しました TILEKML [18行]"},
+      {"abort", [](PtySession& tool) { tool.signal(SIGABRT); }, 128 + SIGABRT},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -69,6 +82,47 @@ TEST(TerminalRestore, AfterEveryKindOfEnd) {
     ending.drive(tool);
     EXPECT_EQ(tool.waitForExit(), ending.status) << tool.screen().text();
     EXPECT_TRUE(testing::sameModes(tool.modes(), tool.modesAtStart()));
+    if (!ending.shown.empty()) {
+      EXPECT_TRUE(tool.screen().shows(ending.shown)) << tool.screen().text();
+    }
+  }
+}
+
+// An abort from inside the process, after raw mode was entered: the
+// terminal is put back, and the abort goes on.
+TEST(TerminalRestore, AfterAnAbortFromInside) {
+  struct Abort {
+    const char* name;
+    std::function<void()> abort;
+  };
+  const Abort aborts[] = {
+      {"std::terminate", [] { std::terminate(); }},
+      {"an exception nobody catches", [] { std::thread([] { throw std::length_error("too long"); }).join(); }},
+      {"std::abort", [] { std::abort(); }},
+  };
+  for (const Abort& a : aborts) {
+    SCOPED_TRACE(a.name);
+    auto child = [&a]() -> int {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      std::atomic<bool> interrupt{false};
+      std::string error;
+      std::unique_ptr<Terminal> terminal = openProcessTerminal(interrupt, error);
+      if (!terminal) return 90;
+      terminal->write("raw\r\n");
+      KeyBuffer keys;
+      if (!terminal->waitForKey(keys)) return 91;
+      a.abort();
+      return 92;
+    };
+    // Raw bytes: nothing here needs a conversion.
+    PtySession session(child, {{"TILEKML_CONSOLE_ENCODING", "CP932"}}, Screen::Encoding::Cp932);
+    ASSERT_TRUE(session.waitForText("raw")) << session.screen().text();
+    ASSERT_TRUE(session.waitUntilReadingKeys());
+    EXPECT_FALSE(testing::sameModes(session.modes(), session.modesAtStart()));
+    session.type("k");
+    EXPECT_EQ(session.waitForExit(), 128 + SIGABRT) << session.screen().text();
+    EXPECT_TRUE(testing::sameModes(session.modes(), session.modesAtStart()));
   }
 }
 

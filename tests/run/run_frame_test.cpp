@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,62 @@ TEST_F(RunFrame, CtrlXCodeRunsTheInterruption) {
     signalError(ERR_INTERRUPTED, LOC_NONE);
   });
   EXPECT_TRUE(terminal.output.starts_with("\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd TILEKML[18"));
+}
+
+TEST_F(RunFrame, ExceptionTheProgramLetsOutIsReported) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    ErrorCode code;
+    LocationCode location;
+  };
+  const Case cases[] = {
+      {"memory ran out", [] { throw std::bad_alloc(); }, ERR_OUT_OF_MEMORY, LOC_RUN_MEMORY},
+      {"a size beyond the host's", [] { throw std::length_error("too long"); }, ERR_OUT_OF_MEMORY, LOC_RUN_MEMORY},
+      {"a standard exception", [] { throw std::runtime_error("unexpected"); }, ERR_INTERNAL, LOC_RUN_EXCEPTION},
+      {"anything else", [] { throw 42; }, ERR_INTERNAL, LOC_RUN_EXCEPTION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt.errors = ErrorState{};
+    terminal.output.clear();
+    terminal.keys = {'k'};
+    int status = run([&](Runtime& r) {
+      registerModule(r, "TILEKML");
+      beginStatement(r, lines::LIST_TILE_NAME);
+      c.fail();
+    });
+    EXPECT_EQ(status, EXIT_AFTER_FAILURE);
+    EXPECT_EQ(terminal.output, testing::errorReport(lines::LIST_TILE_NAME, c.code));
+    EXPECT_EQ(rt.errors.last.code, c.code);
+    EXPECT_EQ(rt.errors.last.location, c.location);
+  }
+}
+
+// Memory runs out again while the report is written: the run still ends,
+// with the console restored, and nothing escapes it.
+TEST_F(RunFrame, FailureOfTheReportItselfStillEndsTheRun) {
+  class FailingTerminal final : public Terminal {
+   public:
+    void write(std::string_view) override { throw std::bad_alloc(); }
+    void beep() override {}
+    bool poll(KeyBuffer&) override { return true; }
+    bool waitForKey(KeyBuffer&) override { return false; }
+    bool interactive() const override { return false; }
+    void restore() override { ++restores; }
+    int restores = 0;
+  } failing;
+  auto program = [](Runtime& r) {
+    registerModule(r, "TILEKML");
+    beginStatement(r, lines::LIST_TILE_NAME);
+    throw std::bad_alloc();
+  };
+  rt.store = StoreRoots{};
+  int status = -1;
+  EXPECT_NO_THROW(status = startRun(rt, failing, "TILEKML", program));
+  EXPECT_EQ(status, EXIT_AFTER_FAILURE);
+  EXPECT_GE(failing.restores, 1);
+  EXPECT_FALSE(rt.console.open);
 }
 
 TEST_F(RunFrame, RaiseDuringAReportIsIgnored) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,7 @@ ChildProcess::ChildProcess(const BinaryRun& run, int pipeSize) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
   if (pipeSize > 0) fcntl(out[1], F_SETPIPE_SZ, pipeSize);
+  if (run.outputNonBlocking) fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
   int devNull = open("/dev/null", O_WRONLY);
   pid_ = fork();
   if (pid_ == 0) execTool(run, in[0], out[1], devNull);
@@ -159,6 +161,11 @@ void ChildProcess::closeInput() {
   input_ = -1;
 }
 
+void ChildProcess::closeOutput() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
 std::string ChildProcess::readAll() {
   std::string text;
   char buffer[65536];
@@ -185,6 +192,35 @@ int ChildProcess::wait() {
     waitpid(pid_, &status, 0);
     status_ = statusOf(status);
   }
+  return status_;
+}
+
+int ChildProcess::waitWithin(std::chrono::milliseconds limit) {
+  if (status_ >= 0) return status_;
+  // A pidfd is readable once the child has ended; without one (a kernel
+  // before 5.3) the end is looked for again soon.
+  int notice = -1;
+#ifdef SYS_pidfd_open
+  notice = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+#endif
+  auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = statusOf(status);
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid_, SIGKILL);
+      wait();
+      if (notice >= 0) close(notice);
+      return -1;
+    }
+    pollfd fd = {notice, POLLIN, 0};
+    ::poll(&fd, notice >= 0 ? 1 : 0, notice >= 0 ? static_cast<int>(left.count()) : 10);
+  }
+  if (notice >= 0) close(notice);
   return status_;
 }
 

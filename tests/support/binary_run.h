@@ -2,6 +2,7 @@
 // controlled environment, and collects what it left behind.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct BinaryRun {
   std::vector<std::string> arguments;      // after the program name
   bool asNobody = false;                   // drop root rights before the tool starts
   bool inputClosed = false;                // start the tool with no standard input at all
+  bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
 };
 
 // A run that has not ended after EVENT_TIMEOUT is killed (status 137).
@@ -40,6 +42,8 @@ class ChildProcess {
 
   void send(const std::string& bytes);
   void closeInput();
+  // The reader of standard output goes away.
+  void closeOutput();
   // Standard output up to its end; after EVENT_TIMEOUT the tool is killed.
   std::string readAll();
   // The read end of standard output, for tests that watch it beside other
@@ -47,6 +51,9 @@ class ChildProcess {
   int output() const { return output_; }
   void signal(int number);
   int wait();  // exit status, or 128 + signal number
+  // The same, or -1 when the tool has not ended within `limit` (it is then
+  // killed).
+  int waitWithin(std::chrono::milliseconds limit = EVENT_TIMEOUT);
   int pid() const { return pid_; }
 
  private:

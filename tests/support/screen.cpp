@@ -172,6 +172,19 @@ void Screen::feed(std::string_view bytes) {
   }
 }
 
+void Screen::resize(int columns) {
+  for (std::vector<std::string>& cells : grid_) {
+    // The first half of a wide character whose second half is cut off.
+    if (columns < columns_ && cells[static_cast<std::size_t>(columns)].empty()) {
+      cells[static_cast<std::size_t>(columns - 1)] = " ";
+    }
+    cells.resize(static_cast<std::size_t>(columns), " ");
+  }
+  columns_ = columns;
+  column_ = std::min(column_, columns_ - 1);
+  wrapPending_ = false;
+}
+
 std::string Screen::row(int r) const {
   std::string out;
   for (const std::string& cell : grid_[static_cast<std::size_t>(r)]) out += cell;

@@ -1,7 +1,7 @@
 // A minimal terminal emulator for the tests: enough of a VT100 to show
-// what the tool's output leaves on an 80 x 24 screen (xterm's wrapping of
-// the last column included), so tests assert on the visible result rather
-// than on escape bytes.
+// what the tool's output leaves on a screen of 80 x 24 or another size
+// (xterm's wrapping of the last column included), so tests assert on the
+// visible result rather than on escape bytes.
 #pragma once
 
 #include <string>
@@ -18,6 +18,11 @@ class Screen {
 
   void feed(std::string_view bytes);
 
+  // A new width, as xterm takes it: every row keeps its cells up to the
+  // new edge (a wide character cut in half goes), nothing moves to another
+  // row, and the cursor stays within the row.
+  void resize(int columns);
+
   // The row's characters in the screen's encoding, trailing blanks removed.
   std::string row(int r) const;
   // The row's cells with every blank kept (in code page 932, one byte per
@@ -32,6 +37,7 @@ class Screen {
   int cursorColumn() const { return column_; }
   int bells() const { return bells_; }
   int rows() const { return rows_; }
+  int columns() const { return columns_; }
 
  private:
   void put(const std::string& character, int width);
