@@ -3,6 +3,7 @@
 // runtime errors as one line on standard error.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,28 @@ TEST(CommandLineRun, ARuntimeErrorIsOneLineOnStandardError) {
                          "the latitude\n");
   EXPECT_EQ(loggedError(isolatedEnvironment(dir)), std::make_pair(std::uint32_t{line}, std::uint32_t{5}));
   EXPECT_FALSE(fileExists(dir.file("out.kml")));
+}
+
+TEST(CommandLineRun, AnInterruptionIsOneLineAndNoKeyIsAwaited) {
+  TempDir dir;
+  BinaryRun run{"", dir.path(), isolatedEnvironment(dir), {"35_40_30", "139_45_0", "out"}};
+  run.inputClosed = true;
+  run.errorsToOutput = true;
+  // A one-page console pipe holds the tool in the tile list until it is read.
+  ChildProcess child(run, 4096);
+  ASSERT_TRUE(waitUntilSleepingIn(child.pid(), writingTo(STDOUT_FILENO)));
+  child.signal(SIGINT);
+  std::string output = child.readAll();
+  EXPECT_EQ(child.wait(), 1);
+  const std::string report = "tilekml: interrupted at line ";
+  std::size_t last = output.rfind(report);
+  ASSERT_NE(last, std::string::npos) << output.substr(output.size() > 200 ? output.size() - 200 : 0);
+  EXPECT_TRUE(output.ends_with("\n"));
+  EXPECT_EQ(output.find('\n', last), output.size() - 1);
+  EXPECT_FALSE(fileExists(dir.file("out.kml")));
+  EXPECT_FALSE(fileExists(dir.file("watch.km")));
+  // An interruption leaves no error record.
+  EXPECT_EQ(loggedError(isolatedEnvironment(dir)), std::make_pair(std::uint32_t{0}, std::uint32_t{0}));
 }
 
 TEST(CommandLineRun, DiskFullDuringTheCopy) {

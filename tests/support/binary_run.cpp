@@ -129,7 +129,7 @@ ChildProcess::ChildProcess(const BinaryRun& run, int pipeSize) {
   if (run.outputNonBlocking) fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
   int devNull = open("/dev/null", O_WRONLY);
   pid_ = fork();
-  if (pid_ == 0) execTool(run, in[0], out[1], devNull);
+  if (pid_ == 0) execTool(run, in[0], out[1], run.errorsToOutput ? out[1] : devNull);
   close(devNull);
   close(in[0]);
   close(out[1]);

@@ -24,6 +24,7 @@ struct BinaryRun {
   std::vector<std::string> arguments;      // after the program name
   bool asNobody = false;                   // drop root rights before the tool starts
   bool inputClosed = false;                // start the tool with no standard input at all
+  bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
   bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
 };
 
