@@ -11,6 +11,7 @@
 #include "cli/usage.h"
 #include "console/terminal.h"
 #include "console/terminal_encoding.h"
+#include "layers/kmz_archive.h"
 #include "overlay/output_check.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"
@@ -63,6 +64,12 @@ int main(int argc, char** argv) {
   }
   std::optional<RunRequest> request = prepareRunRequest(*line, encoding, *tileServer, error);
   if (!request) return refuseArguments(program, error);
+  if (request->live && request->live->kmz) {
+    if (std::optional<std::string> unavailable = layers::kmzUnavailable()) {
+      std::fprintf(stderr, "%s: --kmz: %s\n", program.c_str(), unavailable->c_str());
+      return EXIT_AFTER_FAILURE;
+    }
+  }
 
   Runtime rt;
   rt.store = storeRootsFromEnvironment();

@@ -88,4 +88,10 @@ Result<std::string> kmzArchive(std::string_view kml, std::time_t modified) {
   return sourceBytes(zip, buffer.get());
 }
 
+std::optional<std::string> kmzUnavailable() {
+  std::string unavailable;
+  if (zipLibrary(unavailable) != nullptr) return std::nullopt;
+  return unavailable;
+}
+
 }  // namespace tilekml::layers
