@@ -12,6 +12,8 @@ ranks=(
   "overlay"
   "cli"
   "layers"
+  "fetch"
+  "imagery"
   "run"
   "console files"
   "numeric"

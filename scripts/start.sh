@@ -4,7 +4,7 @@
 # tool, so `bash scripts/start.sh --help` shows its usage.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-packages=(cmake g++ pkg-config libzip-dev)
+packages=(cmake g++ pkg-config libzip-dev libcurl4-openssl-dev libsqlite3-dev libspng-dev libturbojpeg0-dev libxml2-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
