@@ -55,22 +55,22 @@ std::optional<GivenAnswers> readAnswers(const CommandLine& line, const std::stri
 
 std::optional<layers::LiveRequest> readLiveOptions(const CommandLine& line, std::string& error) {
   layers::LiveRequest live;
-  layers::Result<std::vector<const layers::TileLayer*>> chosen = layers::parseLayerList(*line.layers);
+  Result<std::vector<const layers::TileLayer*>> chosen = layers::parseLayerList(*line.layers);
   if (!chosen.ok()) {
-    error = "--layer: " + chosen.refusal();
+    error = "--layer: " + chosen.refusal().message;
     return std::nullopt;
   }
   live.layers = std::move(chosen.value());
   if (line.zoom) {
-    layers::Result<layers::ZoomChoice> zoom = layers::parseZoom(*line.zoom);
+    Result<layers::ZoomChoice> zoom = layers::parseZoom(*line.zoom);
     if (!zoom.ok()) {
-      error = "--zoom: " + zoom.refusal();
+      error = "--zoom: " + zoom.refusal().message;
       return std::nullopt;
     }
     live.zoom = zoom.value();
   }
-  if (std::optional<layers::Refusal> refused = layers::checkZoomChoice(live.layers, live.zoom)) {
-    error = "--zoom: " + refused->message;
+  if (Result<> refused = layers::checkZoomChoice(live.layers, live.zoom); !refused.ok()) {
+    error = "--zoom: " + refused.refusal().message;
     return std::nullopt;
   }
   live.kmz = line.kmz;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "layers/result.h"
+#include "values/result.h"
 
 namespace tilekml::layers {
 

@@ -24,7 +24,7 @@ std::string zoomRange(const TileLayer& layer) {
   return std::to_string(layer.minZoom) + "-" + std::to_string(layer.maxZoom);
 }
 
-std::optional<Refusal> checkArea(const ArcSecondArea& area) {
+Result<> checkArea(const ArcSecondArea& area) {
   if (area.south >= area.north || area.west >= area.east) return Refusal{"the area is empty"};
   if (static_cast<double>(area.north) / 3600.0 > MERCATOR_LATITUDE_LIMIT_DEG ||
       static_cast<double>(area.south) / 3600.0 < -MERCATOR_LATITUDE_LIMIT_DEG) {
@@ -35,7 +35,7 @@ std::optional<Refusal> checkArea(const ArcSecondArea& area) {
     return Refusal{"the area reaches longitude " + degrees(area.east > HALF_TURN_SECONDS ? area.east : area.west) +
                    ", beyond +-180: the tiles do not wrap around"};
   }
-  return std::nullopt;
+  return DONE;
 }
 
 bool inNativeRange(const TileLayer& layer, int level) { return level >= layer.minZoom && level <= layer.maxZoom; }
@@ -72,25 +72,25 @@ int overviewLevel(const ArcSecondArea& area) {
   return level;
 }
 
-std::optional<Refusal> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom) {
+Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom) {
   for (const TileLayer* layer : layers) {
     // The overview level only narrows the levels; it never refuses.
     Result<std::pair<int, int>> levels = levelsOf(*layer, zoom, layer->minZoom);
-    if (!levels.ok()) return Refusal{levels.refusal()};
+    if (!levels.ok()) return levels.refusal();
   }
-  return std::nullopt;
+  return DONE;
 }
 
 Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
                             const ZoomChoice& zoom) {
-  if (std::optional<Refusal> refusal = checkArea(area)) return *refusal;
+  if (Result<> checked = checkArea(area); !checked.ok()) return checked.refusal();
   const int overview = overviewLevel(area);
 
   LivePlan plan;
   plan.area = area;
   for (const TileLayer* layer : layers) {
     Result<std::pair<int, int>> levels = levelsOf(*layer, zoom, overview);
-    if (!levels.ok()) return Refusal{levels.refusal()};
+    if (!levels.ok()) return levels.refusal();
     LayerPlan layerPlan{layer, {}};
     for (int level = levels.value().first; level <= levels.value().second; ++level) {
       layerPlan.levels.push_back(tilesMeetingInterior(area, level));

@@ -9,8 +9,8 @@
 #include "layers/layer_table.h"
 #include "layers/live_area.h"
 #include "layers/live_options.h"
-#include "layers/result.h"
 #include "layers/web_mercator.h"
+#include "values/result.h"
 
 namespace tilekml::layers {
 
@@ -45,7 +45,7 @@ int overviewLevel(const ArcSecondArea& area);
 // The refusal planLayers gives for the zoom choice alone, whatever the
 // area: a level outside a layer's native range. Lets a front end refuse
 // before it asks anything.
-std::optional<Refusal> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom);
+Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom);
 
 Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
                             const ZoomChoice& zoom);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "layers/layer_table.h"
-#include "layers/result.h"
+#include "values/result.h"
 
 namespace tilekml::layers {
 

@@ -53,7 +53,7 @@ std::string documentBytes(const layers::LivePlan& plan, const layers::LiveReques
                           const CentrePoint& centre) {
   std::string kml = layers::liveDocument(plan, server, {centre.latitude, centre.longitude});
   if (!request.kmz) return kml;
-  layers::Result<std::string> archive = layers::kmzArchive(kml, std::time(nullptr));
+  Result<std::string> archive = layers::kmzArchive(kml, std::time(nullptr));
   if (!archive.ok()) signalError(ERR_INTERNAL, LOC_LIVE_ARCHIVE);
   return std::move(archive.value());
 }
@@ -66,8 +66,8 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
                      const CentrePoint& centre, const TileWindow& window, const StringValue& fileName) {
   beginStatement(rt, lines::PLAN_LIVE_LAYERS);
   layers::ArcSecondArea area = layers::areaOfClassicWindow(window.south, window.west, window.north, window.east);
-  layers::Result<layers::LivePlan> plan = layers::planLayers(area, request.layers, request.zoom);
-  if (!plan.ok()) refuseRun(rt, codePage932(plan.refusal()));
+  Result<layers::LivePlan> plan = layers::planLayers(area, request.layers, request.zoom);
+  if (!plan.ok()) refuseRun(rt, codePage932(plan.refusal().message));
 
   for (const layers::LayerPlan& layer : plan.value().layers) {
     for (const layers::TileRange& level : layer.levels) {

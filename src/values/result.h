@@ -12,7 +12,7 @@ namespace tilekml {
 
 struct Refusal {
   std::string message;  // one line that says what was refused and why
-  int error = 0;        // the system's error number behind it, or 0
+  int error = 0;        // the number behind it (errno, or a runtime error code), or 0
 };
 
 // The value of a check that has nothing to return but its passing.

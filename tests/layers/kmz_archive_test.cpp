@@ -27,7 +27,7 @@ TEST(KmzArchive, UnzipFindsOneDeflatedDocKml) {
   ASSERT_EQ(std::system("command -v unzip >/dev/null"), 0) << "unzip is needed";
   const std::string kml = sampleDocument();
   auto kmz = kmzArchive(kml, 1700000000);
-  ASSERT_TRUE(kmz.ok()) << kmz.refusal();
+  ASSERT_TRUE(kmz.ok()) << kmz.refusal().message;
 
   TempDir dir;
   writeFile(dir.file("live.kmz"), kmz.value());

@@ -53,7 +53,7 @@ TEST(LevelPlan, LevelsRunFromTheOverviewToTheFinestInTheNativeRange) {
   };
   for (const Row& row : ROWS) {
     auto result = plan(*row.area, row.layer, row.zoom);
-    ASSERT_TRUE(result.ok()) << row.layer << ": " << result.refusal();
+    ASSERT_TRUE(result.ok()) << row.layer << ": " << result.refusal().message;
     ASSERT_EQ(result.value().layers.size(), 1u);
     EXPECT_EQ(levelsOf(result.value().layers[0]), span(row.first, row.last)) << row.layer;
   }
@@ -61,7 +61,7 @@ TEST(LevelPlan, LevelsRunFromTheOverviewToTheFinestInTheNativeRange) {
 
 TEST(LevelPlan, CountsEveryOverlayOfEveryLayer) {
   auto result = planLayers(TOKYO, {findTileLayer("std"), findTileLayer("blank")}, DEFAULT);
-  ASSERT_TRUE(result.ok()) << result.refusal();
+  ASSERT_TRUE(result.ok()) << result.refusal().message;
   const LivePlan& p = result.value();
   ASSERT_EQ(p.layers.size(), 2u);
   EXPECT_EQ(p.layers[0].layer->id, "std");
@@ -85,8 +85,8 @@ TEST(LevelPlan, ZoomOutsideTheNativeRangeIsRefusedWithTheRange) {
   for (const Row& row : ROWS) {
     auto result = plan(TOKYO, row.layer, row.zoom);
     ASSERT_FALSE(result.ok()) << row.layer;
-    EXPECT_NE(result.refusal().find(row.range), std::string::npos) << result.refusal();
-    EXPECT_NE(result.refusal().find(row.layer), std::string::npos) << result.refusal();
+    EXPECT_NE(result.refusal().message.find(row.range), std::string::npos) << result.refusal().message;
+    EXPECT_NE(result.refusal().message.find(row.layer), std::string::npos) << result.refusal().message;
   }
   // One layer out of range refuses the whole plan.
   EXPECT_FALSE(planLayers(TOKYO, {findTileLayer("std"), findTileLayer("blank")}, finest(15)).ok());
@@ -111,7 +111,7 @@ TEST(LevelPlan, AreaBeyondTheGridIsRefused) {
     auto result = plan(areaOfClassicWindow(row.south, row.west, row.north, row.east), "std", DEFAULT);
     EXPECT_EQ(!result.ok(), row.refused) << row.south << " " << row.west;
     if (!result.ok()) {
-      EXPECT_NE(result.refusal().find(row.says), std::string::npos) << result.refusal();
+      EXPECT_NE(result.refusal().message.find(row.says), std::string::npos) << result.refusal().message;
     }
   }
 }
@@ -119,15 +119,15 @@ TEST(LevelPlan, AreaBeyondTheGridIsRefused) {
 TEST(LevelPlan, MoreThanTwentyThousandOverlaysAreRefused) {
   // Levels 11 to 18 hold 13802 tiles: one layer passes, two do not.
   auto one = plan(TOKYO, "std", finest(18));
-  ASSERT_TRUE(one.ok()) << one.refusal();
+  ASSERT_TRUE(one.ok()) << one.refusal().message;
   EXPECT_EQ(one.value().overlays, 2 + 6 + 20 + 54 + 187 + 693 + 2600 + 10240);
 
   auto two = planLayers(TOKYO, {findTileLayer("std"), findTileLayer("pale")}, finest(18));
   ASSERT_FALSE(two.ok());
-  EXPECT_NE(two.refusal().find("27604"), std::string::npos) << two.refusal();
-  EXPECT_NE(two.refusal().find("20000"), std::string::npos) << two.refusal();
-  EXPECT_NE(two.refusal().find("GSI's servers"), std::string::npos) << two.refusal();
-  EXPECT_NE(two.refusal().find("viewer"), std::string::npos) << two.refusal();
+  EXPECT_NE(two.refusal().message.find("27604"), std::string::npos) << two.refusal().message;
+  EXPECT_NE(two.refusal().message.find("20000"), std::string::npos) << two.refusal().message;
+  EXPECT_NE(two.refusal().message.find("GSI's servers"), std::string::npos) << two.refusal().message;
+  EXPECT_NE(two.refusal().message.find("viewer"), std::string::npos) << two.refusal().message;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const std::string GSI = "https://cyberjapandata.gsi.go.jp";
 std::string documentFor(const HandCase& c, const char* layers, std::string_view server = GSI) {
   auto plan =
       planLayers(areaOfClassicWindow(c.south, c.west, c.north, c.east), parseLayerList(layers).value(), ZoomChoice{});
-  EXPECT_TRUE(plan.ok()) << plan.refusal();
+  EXPECT_TRUE(plan.ok()) << plan.refusal().message;
   return liveDocument(plan.value(), server, {35.675, 139.75});
 }
 

@@ -40,7 +40,7 @@ kmldom::DocumentPtr parseDocument(const std::string& kml) {
 
 LivePlan planFor(const HandCase& c, const char* layers, const ZoomChoice& zoom = {}) {
   auto plan = planLayers(areaOfClassicWindow(c.south, c.west, c.north, c.east), parseLayerList(layers).value(), zoom);
-  EXPECT_TRUE(plan.ok()) << plan.refusal();
+  EXPECT_TRUE(plan.ok()) << plan.refusal().message;
   return plan.ok() ? plan.value() : LivePlan{};
 }
 
@@ -179,7 +179,7 @@ TEST(LiveKmlClient, ExactLevelsGiveOneFolderEach) {
 TEST(LiveKmlClient, KmzHoldsTheDocumentAsDocKml) {
   const std::string kml = liveDocument(planFor(HAND_DERIVED_TILES[0], "std,pale"), GSI, CENTRE);
   auto kmz = kmzArchive(kml, 0);
-  ASSERT_TRUE(kmz.ok()) << kmz.refusal();
+  ASSERT_TRUE(kmz.ok()) << kmz.refusal().message;
   ASSERT_TRUE(kmlengine::KmzFile::IsKmz(kmz.value()));
   std::unique_ptr<kmlengine::KmzFile> file(kmlengine::KmzFile::OpenFromString(kmz.value()));
   ASSERT_TRUE(file);

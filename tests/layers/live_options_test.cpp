@@ -14,20 +14,20 @@ std::vector<std::string_view> idsOf(const std::vector<const TileLayer*>& layers)
 
 TEST(LayerList, KnownIdsInTheOrderGiven) {
   auto one = parseLayerList("seamlessphoto");
-  ASSERT_TRUE(one.ok()) << one.refusal();
+  ASSERT_TRUE(one.ok()) << one.refusal().message;
   EXPECT_EQ(idsOf(one.value()), (std::vector<std::string_view>{"seamlessphoto"}));
 
   auto several = parseLayerList("pale,std,hillshademap");
-  ASSERT_TRUE(several.ok()) << several.refusal();
+  ASSERT_TRUE(several.ok()) << several.refusal().message;
   EXPECT_EQ(idsOf(several.value()), (std::vector<std::string_view>{"pale", "std", "hillshademap"}));
 }
 
 TEST(LayerList, UnknownIdIsRefusedWithTheKnownOnes) {
   auto refused = parseLayerList("std,STD");
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.refusal().find("\"STD\""), std::string::npos) << refused.refusal();
+  EXPECT_NE(refused.refusal().message.find("\"STD\""), std::string::npos) << refused.refusal().message;
   for (const char* id : {"std", "pale", "blank", "english", "seamlessphoto", "relief", "hillshademap"}) {
-    EXPECT_NE(refused.refusal().find(id), std::string::npos) << id << ": " << refused.refusal();
+    EXPECT_NE(refused.refusal().message.find(id), std::string::npos) << id << ": " << refused.refusal().message;
   }
 }
 
@@ -39,24 +39,24 @@ TEST(LayerList, EmptyAndRepeatedNamesAreRefused) {
 
 TEST(Zoom, OneLevelIsTheFinest) {
   auto zoom = parseZoom("16");
-  ASSERT_TRUE(zoom.ok()) << zoom.refusal();
+  ASSERT_TRUE(zoom.ok()) << zoom.refusal().message;
   EXPECT_EQ(zoom.value().kind, ZoomChoice::Kind::FINEST);
   EXPECT_EQ(zoom.value().first, 16);
 
   auto single = parseZoom("7");
-  ASSERT_TRUE(single.ok()) << single.refusal();
+  ASSERT_TRUE(single.ok()) << single.refusal().message;
   EXPECT_EQ(single.value().first, 7);
 }
 
 TEST(Zoom, RangeIsExactlyThoseLevels) {
   auto range = parseZoom("12-16");
-  ASSERT_TRUE(range.ok()) << range.refusal();
+  ASSERT_TRUE(range.ok()) << range.refusal().message;
   EXPECT_EQ(range.value().kind, ZoomChoice::Kind::RANGE);
   EXPECT_EQ(range.value().first, 12);
   EXPECT_EQ(range.value().last, 16);
 
   auto flat = parseZoom("14-14");
-  ASSERT_TRUE(flat.ok()) << flat.refusal();
+  ASSERT_TRUE(flat.ok()) << flat.refusal().message;
   EXPECT_EQ(flat.value().first, 14);
   EXPECT_EQ(flat.value().last, 14);
 }
@@ -66,7 +66,7 @@ TEST(Zoom, MalformedValuesAreRefused) {
     auto refused = parseZoom(text);
     EXPECT_FALSE(refused.ok()) << '"' << text << '"';
     if (!refused.ok()) {
-      EXPECT_NE(refused.refusal().find("12-16"), std::string::npos) << refused.refusal();
+      EXPECT_NE(refused.refusal().message.find("12-16"), std::string::npos) << refused.refusal().message;
     }
   }
 }
@@ -74,7 +74,7 @@ TEST(Zoom, MalformedValuesAreRefused) {
 TEST(Zoom, BackwardsAndTooFineAreRefused) {
   auto backwards = parseZoom("16-12");
   ASSERT_FALSE(backwards.ok());
-  EXPECT_NE(backwards.refusal().find("backwards"), std::string::npos) << backwards.refusal();
+  EXPECT_NE(backwards.refusal().message.find("backwards"), std::string::npos) << backwards.refusal().message;
   EXPECT_FALSE(parseZoom("31").ok());
   EXPECT_FALSE(parseZoom("12-31").ok());
   EXPECT_TRUE(parseZoom("30").ok());
