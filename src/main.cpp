@@ -11,7 +11,6 @@
 #include "cli/usage.h"
 #include "console/terminal.h"
 #include "console/terminal_encoding.h"
-#include "layers/kmz_archive.h"
 #include "overlay/output_check.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"
@@ -64,12 +63,6 @@ int main(int argc, char** argv) {
   }
   std::optional<RunRequest> request = prepareRunRequest(*line, encoding, *tileServer, error);
   if (!request) return refuseArguments(program, error);
-  if (request->live && request->live->kmz) {
-    if (std::optional<std::string> unavailable = layers::kmzUnavailable()) {
-      std::fprintf(stderr, "%s: --kmz: %s\n", program.c_str(), unavailable->c_str());
-      return EXIT_AFTER_FAILURE;
-    }
-  }
 
   Runtime rt;
   rt.store = storeRootsFromEnvironment();
@@ -81,8 +74,8 @@ int main(int argc, char** argv) {
   }
   // A run given its answers makes nothing when it could not write its output.
   prepareFileNames(rt);
-  if (std::optional<std::string> refused = checkOutputBeforeRun(*request, rt.channels)) {
-    terminal->writeDiagnostic(program + ": " + *refused);
+  if (Result<> checked = checkOutputBeforeRun(*request, rt.channels); !checked.ok()) {
+    terminal->writeDiagnostic(program + ": " + checked.refusal().message);
     return EXIT_AFTER_FAILURE;
   }
   return startRun(rt, *terminal, argc > 0 ? argv[0] : "tilekml",

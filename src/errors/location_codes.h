@@ -136,10 +136,10 @@ inline constexpr LocationCode LOC_STEP_INT32 = 0xE801;
 inline constexpr LocationCode LOC_ROUND_INT16 = 0xF701;
 inline constexpr LocationCode LOC_ROUND_INT32 = 0xF801;
 
-// The live document: putting the new file in place (the platform's error
-// comes with it), and building its KMZ archive.
+// The live output: putting it in place (the platform's error comes with
+// it), and a text of the layer table that the console cannot take.
 inline constexpr LocationCode LOC_LIVE_OUTPUT = 0xA001;
-inline constexpr LocationCode LOC_LIVE_ARCHIVE = 0xA002;
+inline constexpr LocationCode LOC_LIVE_TEXT = 0xA003;
 
 // The run frame: an exception that no operation turned into an error of
 // its own; memory that ran out (std::bad_alloc, std::length_error) gives

@@ -1,6 +1,7 @@
 #include "layers/live_document.h"
 
 #include <charconv>
+#include <vector>
 
 #include "layers/gsi_credit.h"
 #include "layers/region_lod.h"
@@ -8,9 +9,6 @@
 
 namespace tilekml::layers {
 namespace {
-
-// About what one overlay takes, to reserve the document once.
-constexpr std::size_t OVERLAY_BYTES = 700;
 
 void appendInteger(std::string& out, std::int64_t value) {
   char text[24];
@@ -36,14 +34,6 @@ void appendElement(std::string& out, std::string_view tag, std::string_view text
 
 void appendNumberElement(std::string& out, std::string_view tag, double value) {
   appendTagged(out, tag, [&] { appendShortest(out, value); });
-}
-
-// north, south, east, west: the order both LatLonBox and LatLonAltBox take.
-void appendBox(std::string& out, const TileBounds& box) {
-  appendNumberElement(out, "north", box.north);
-  appendNumberElement(out, "south", box.south);
-  appendNumberElement(out, "east", box.east);
-  appendNumberElement(out, "west", box.west);
 }
 
 void appendListStyle(std::string& out, std::string_view itemType) {
@@ -90,85 +80,135 @@ void appendHead(std::string& out, const LivePlan& plan, const GeoPoint& centre) 
   out += '\n';
 }
 
-void appendOverlay(std::string& out, const TileLayer& layer, std::string_view server, int zoom, std::int64_t x,
-                   std::int64_t y, const LodPixels& lod) {
-  const TileBounds box = tileBounds(zoom, x, y);
-  std::string tile;  // Z/X/Y
-  appendInteger(tile, zoom);
-  tile += '/';
+// What every overlay of a level shares, written once for the level: the
+// text of its tile edges (rows + 1 latitudes, columns + 1 longitudes), the
+// escaped start of its image addresses and its Lod.
+struct LevelText {
+  std::vector<std::string> latitudes;   // the north edge of row yFirst + i
+  std::vector<std::string> longitudes;  // the west edge of column xFirst + i
+  std::string zoom;
+  std::string hrefStart;  // "SERVER/xyz/LAYER/Z/"
+  std::string extension;  // ".png"
+  std::string lod;        // "<minLodPixels>..</maxLodPixels>"
+};
+
+std::string shortest(double value) {
+  std::string text;
+  appendShortest(text, value);
+  return text;
+}
+
+LevelText levelText(const TileLayer& layer, std::string_view server, const TileRange& tiles, const LodPixels& lod) {
+  LevelText level;
+  for (std::int64_t y = tiles.yFirst; y <= tiles.yLast + 1; ++y) {
+    level.latitudes.push_back(shortest(tileNorthLatitude(tiles.zoom, y)));
+  }
+  for (std::int64_t x = tiles.xFirst; x <= tiles.xLast + 1; ++x) {
+    level.longitudes.push_back(shortest(tileWestLongitude(tiles.zoom, x)));
+  }
+  appendInteger(level.zoom, tiles.zoom);
+  appendEscaped(level.hrefStart, server);
+  level.hrefStart += "/xyz/";
+  appendEscaped(level.hrefStart, layer.id);
+  level.hrefStart += '/';
+  level.hrefStart += level.zoom;
+  level.hrefStart += '/';
+  level.extension = ".";
+  appendEscaped(level.extension, layer.extension);
+  appendNumberElement(level.lod, "minLodPixels", lod.min);
+  appendNumberElement(level.lod, "maxLodPixels", lod.max);
+  return level;
+}
+
+// north, south, east, west: the order both LatLonBox and LatLonAltBox take.
+void appendBox(std::string& out, const LevelText& level, std::size_t row, std::size_t column) {
+  appendTagged(out, "north", [&] { out += level.latitudes[row]; });
+  appendTagged(out, "south", [&] { out += level.latitudes[row + 1]; });
+  appendTagged(out, "east", [&] { out += level.longitudes[column + 1]; });
+  appendTagged(out, "west", [&] { out += level.longitudes[column]; });
+}
+
+void appendOverlay(std::string& out, const LevelText& level, const TileRange& tiles, std::int64_t x, std::int64_t y) {
+  const auto column = static_cast<std::size_t>(x - tiles.xFirst);
+  const auto row = static_cast<std::size_t>(y - tiles.yFirst);
+  std::string tile;  // X/Y
   appendInteger(tile, x);
   tile += '/';
   appendInteger(tile, y);
 
-  out += "<GroundOverlay>";
-  appendElement(out, "name", tile);
-  out += "<Region><LatLonAltBox>";
-  appendBox(out, box);
-  out += "</LatLonAltBox><Lod>";
-  appendNumberElement(out, "minLodPixels", lod.min);
-  appendNumberElement(out, "maxLodPixels", lod.max);
-  out += "</Lod></Region>";
-  out += "<drawOrder>";
-  appendInteger(out, zoom);
-  out += "</drawOrder><Icon><href>";
-  appendEscaped(out, server);
-  out += "/xyz/";
-  appendEscaped(out, layer.id);
+  out += "<GroundOverlay><name>";
+  out += level.zoom;
   out += '/';
   out += tile;
-  out += '.';
-  appendEscaped(out, layer.extension);
+  out += "</name><Region><LatLonAltBox>";
+  appendBox(out, level, row, column);
+  out += "</LatLonAltBox><Lod>";
+  out += level.lod;
+  out += "</Lod></Region><drawOrder>";
+  out += level.zoom;
+  out += "</drawOrder><Icon><href>";
+  out += level.hrefStart;
+  out += tile;
+  out += level.extension;
   out += "</href></Icon><LatLonBox>";
-  appendBox(out, box);
+  appendBox(out, level, row, column);
   out += "</LatLonBox></GroundOverlay>\n";
 }
 
-void appendLevel(std::string& out, const LayerPlan& layer, std::size_t index, std::string_view server) {
+void appendLevel(TextBlocks& blocks, const LayerPlan& layer, std::size_t index, std::string_view server) {
+  std::string& out = blocks.text();
   const TileRange& tiles = layer.levels[index];
-  const LodPixels lod = levelLod(index == 0, index + 1 == layer.levels.size());
-  std::string name = "ズームレベル ";
-  appendInteger(name, tiles.zoom);
+  const LevelText level =
+      levelText(*layer.layer, server, tiles, levelLod(index == 0, index + 1 == layer.levels.size()));
   out += "<Folder>";
-  appendElement(out, "name", name);
+  appendElement(out, "name", "ズームレベル " + level.zoom);
   // The list shows the level, not its hundreds of overlays.
   appendListStyle(out, "checkHideChildren");
-  for (std::int64_t x = tiles.xFirst; x <= tiles.xLast; ++x) {
+  for (std::int64_t x = tiles.xFirst; x <= tiles.xLast && !blocks.failed(); ++x) {
     for (std::int64_t y = tiles.yFirst; y <= tiles.yLast; ++y) {
-      appendOverlay(out, *layer.layer, server, tiles.zoom, x, y, lod);
+      appendOverlay(out, level, tiles, x, y);
     }
+    blocks.flushIfFull();
   }
   out += "</Folder>\n";
 }
 
-void appendLayer(std::string& out, const LayerPlan& layer, bool visible, std::string_view server) {
+void appendLayer(TextBlocks& blocks, const LayerPlan& layer, bool visible, std::string_view server) {
+  std::string& out = blocks.text();
   out += "<Folder>";
   appendElement(out, "name", layer.layer->title);
   out += visible ? "<visibility>1</visibility>" : "<visibility>0</visibility>";
   out += "<open>1</open>\n";
-  for (std::size_t i = 0; i < layer.levels.size(); ++i) appendLevel(out, layer, i, server);
-  out += "</Folder>\n";
+  for (std::size_t i = 0; i < layer.levels.size(); ++i) appendLevel(blocks, layer, i, server);
+  blocks.text() += "</Folder>\n";
 }
 
 }  // namespace
 
-std::string liveDocument(const LivePlan& plan, std::string_view server, const GeoPoint& centre) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(plan.overlays) * OVERLAY_BYTES + 4096);
-  appendHead(out, plan, centre);
+void writeLiveDocument(TextBlocks& blocks, const LivePlan& plan, std::string_view server, const GeoPoint& centre) {
+  appendHead(blocks.text(), plan, centre);
   const bool several = plan.layers.size() > 1;
   if (several) {
     // One layer at a time: the layers are alternatives, not a stack.
+    std::string& out = blocks.text();
     out += "<Folder>";
     appendElement(out, "name", GSI_TILES_NAME);
     out += "<open>1</open>";
     appendListStyle(out, "radioFolder");
   }
   for (std::size_t i = 0; i < plan.layers.size(); ++i) {
-    appendLayer(out, plan.layers[i], i == 0, server);
+    appendLayer(blocks, plan.layers[i], i == 0, server);
   }
-  if (several) out += "</Folder>\n";
-  out += "</Document>\n</kml>\n";
-  return out;
+  if (several) blocks.text() += "</Folder>\n";
+  blocks.text() += "</Document>\n</kml>\n";
+}
+
+std::string liveDocument(const LivePlan& plan, std::string_view server, const GeoPoint& centre) {
+  StringSink sink;
+  TextBlocks blocks(sink);
+  writeLiveDocument(blocks, plan, server, centre);
+  (void)blocks.finish();  // a string takes every block
+  return sink.take();
 }
 
 }  // namespace tilekml::layers

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "layers/level_plan.h"
+#include "layers/output_package.h"
 
 namespace tilekml::layers {
 
@@ -14,9 +15,12 @@ struct GeoPoint {
   double longitude = 0;
 };
 
-// The UTF-8 document. `server` is scheme and host of the tile server
-// without a trailing slash (already validated); `centre` names the
-// document.
+// Writes the UTF-8 document into `out`. `server` is scheme and host of the
+// tile server without a trailing slash (already validated); `centre` names
+// the document.
+void writeLiveDocument(TextBlocks& out, const LivePlan& plan, std::string_view server, const GeoPoint& centre);
+
+// The whole document as one string.
 std::string liveDocument(const LivePlan& plan, std::string_view server, const GeoPoint& centre);
 
 }  // namespace tilekml::layers

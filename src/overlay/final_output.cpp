@@ -4,6 +4,7 @@
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
 #include "overlay/kml_document.h"
+#include "overlay/output_naming.h"
 #include "overlay/statement_lines.h"
 #include "run/run_frame.h"
 #include "values/string_ops.h"
@@ -35,7 +36,8 @@ void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   beginStatement(rt, lines::TAKE_WATCH_LENGTH);
   std::int32_t size = fileLength(rt.channels, WORK_CHANNEL);
   beginStatement(rt, lines::OPEN_OUTPUT_FILE);
-  openChannel(rt.channels, concatenate(fileName, ".kml"), MODE_BINARY_NEW, SHARE_OTHERS_READ_WRITE, OUTPUT_CHANNEL);
+  openChannel(rt.channels, outputFileNameOf(rt, fileName, layers::KML_FILE), MODE_BINARY_NEW, SHARE_OTHERS_READ_WRITE,
+              OUTPUT_CHANNEL);
 
   // Offsets 0 to size - 2: every byte but the final end-of-file byte.
   beginStatement(rt, lines::TAKE_LAST_OFFSET);
@@ -56,8 +58,6 @@ void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   closeChannels(rt.channels, {});
   beginStatement(rt, lines::DELETE_WATCH_FILE);
   killFile(rt.channels, WORK_FILE_NAME);
-  beginStatement(rt, lines::END_PROGRAM);
-  endRun(rt, EXIT_AFTER_END);
 }
 
 }  // namespace tilekml

@@ -6,8 +6,7 @@
 
 namespace tilekml {
 
-// The copy, the work file deleted, and the end of the program: ends the
-// run.
-[[noreturn]] void finaliseOutput(Runtime& rt, const StringValue& fileName);
+// The copy into the output file, and the work file deleted.
+void finaliseOutput(Runtime& rt, const StringValue& fileName);
 
 }  // namespace tilekml

@@ -1,9 +1,9 @@
 // The live layers in place of the classic tiles: once the centre and the
 // window are known, the plan of levels, one console line per layer and
-// level, the document put in place under the run's file name, and the end
-// of the run.
+// level, the output package put in place under the run's file name.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "layers/live_request.h"
@@ -14,14 +14,12 @@
 
 namespace tilekml {
 
-// The extension of the live document's file name.
-std::string_view liveFileExtension(const layers::LiveRequest& request);
-
-// Writes the live document for `window` and ends the run; a plan that
-// cannot be made (beyond the Web Mercator latitudes, too many overlays)
-// ends it with exit status 2 before anything is written. `server` is the
+// Writes the live output for `window`. A plan that cannot be made (an area
+// the tiles do not cover, too many overlays) ends the run with exit status
+// 2 before anything is written; an interruption or a closed console before
+// the output has its name ends it with nothing written. `server` is the
 // tile server's scheme and host.
-[[noreturn]] void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::string_view server,
-                                  const CentrePoint& centre, const TileWindow& window, const StringValue& fileName);
+void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::string_view server,
+                     const CentrePoint& centre, const TileWindow& window, const StringValue& fileName);
 
 }  // namespace tilekml

@@ -2,68 +2,55 @@
 
 #include "files/file_names.h"
 #include "files/platform_file.h"
+#include "layers/live_package.h"
 #include "layers/new_file.h"
 #include "overlay/kml_document.h"
-#include "overlay/live_output.h"
+#include "overlay/output_naming.h"
 
 namespace tilekml {
 namespace {
 
 // The reason of a refused new file, under the name as the user wrote it.
-std::optional<std::string> checkNewOutput(const ChannelTable& names, const std::string& name) {
+Result<> checkNewOutput(const ChannelTable& names, const std::string& name) {
   std::string onDisk;
-  if (!fileSystemName(names, name, onDisk)) return name + ": the file system's encoding cannot hold the name";
-  std::optional<layers::OutputError> refused = layers::checkNewFile(onDisk);
-  if (!refused) return std::nullopt;
-  std::string reason = refused->message;
+  if (!fileSystemName(names, name, onDisk)) {
+    return Refusal{name + ": the file system's encoding cannot hold the name", ERR_BAD_FILE_NAME};
+  }
+  Result<> free = layers::checkNewFile(onDisk);
+  if (free.ok()) return DONE;
+  std::string reason = free.refusal().message;
   if (reason.starts_with(onDisk + ": ")) reason.erase(0, onDisk.size() + 2);
   std::string message = name + ": " + reason;
-  if (refused->error == EEXIST) message += "; it is never replaced";
-  return message;
+  if (free.refusal().error == EEXIST) message += "; it is never replaced";
+  return Refusal{message, free.refusal().error};
 }
 
 // The classic run writes its document into the work file first and stops
 // at its creation when an earlier run left one behind.
-std::optional<std::string> checkWorkFile(const ChannelTable& names) {
+Result<> checkWorkFile(const ChannelTable& names) {
   std::string onDisk;
   NamedEntry where;
   FileStatus status;
   if (!fileSystemName(names, WORK_FILE_NAME, onDisk) || locateEntry(onDisk, where) != 0 ||
       queryEntryStatus(where, status) != 0) {
-    return std::nullopt;
+    return DONE;
   }
-  return std::string(WORK_FILE_NAME) +
-         " is left from an earlier run that stopped; it is safe to remove once its contents are not wanted";
+  return Refusal{std::string(WORK_FILE_NAME) +
+                     " is left from an earlier run that stopped; it is safe to remove once its contents are not wanted",
+                 EEXIST};
 }
 
 }  // namespace
 
-std::optional<std::string> refusedFileName(const ChannelTable& names, const std::string& name) {
-  if (name.size() > MAX_NAME_LENGTH) {
-    return name + ": the name is longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes";
-  }
-  if (hasWildcard(name)) return name + ": a file name may not hold \"?\" or \"*\"";
-  if (isDeviceName(name)) return name + ": a device name is no file name";
-  if (!hasAcceptableDrivePrefix(name)) return name + ": the text before the colon is no drive letter";
-  std::string onDisk;
-  if (!fileSystemName(names, name, onDisk)) return name + ": the file system's encoding cannot hold the name";
-  NamedEntry where;
-  if (locateEntry(onDisk, where) == 0 && toolBytesPath(names, where.fullPath).size() > MAX_FULL_PATH) {
-    return name + ": its full path is longer than " + std::to_string(MAX_FULL_PATH) + " bytes";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> checkOutputBeforeRun(const RunRequest& request, const ChannelTable& names) {
-  if (!request.answers) return std::nullopt;
-  std::string name = request.answers->fileName + std::string(request.live ? liveFileExtension(*request.live) : ".kml");
-  if (auto refused = refusedFileName(names, name)) return refused;
-  if (auto refused = checkNewOutput(names, name)) return refused;
-  if (!request.live) {
-    if (auto refused = checkWorkFile(names)) return refused;
-    if (auto refused = checkNewOutput(names, WORK_FILE_NAME)) return refused;
-  }
-  return std::nullopt;
+Result<> checkOutputBeforeRun(const RunRequest& request, const ChannelTable& names) {
+  if (!request.answers) return DONE;
+  const layers::OutputKind& kind = request.live ? layers::liveOutputKind(*request.live) : layers::KML_FILE;
+  std::string name = layers::outputFileName(request.answers->fileName, kind, layers::NameAnswer::COMMAND_LINE);
+  if (Result<> checked = checkFileName(names, name); !checked.ok()) return checked;
+  if (Result<> checked = checkNewOutput(names, name); !checked.ok()) return checked;
+  if (request.live) return DONE;
+  if (Result<> checked = checkWorkFile(names); !checked.ok()) return checked;
+  return checkNewOutput(names, std::string(WORK_FILE_NAME));
 }
 
 }  // namespace tilekml

@@ -4,23 +4,15 @@
 // classic document also no work file left by an earlier run.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "cli/run_request.h"
 #include "files/channel_table.h"
+#include "values/result.h"
 
 namespace tilekml {
 
-// Why the tool refuses `name` (code page 932) as the name of a new file, by
-// the rules its channels apply: too long, a wildcard, a device, no drive
-// before a colon, a full path too long, or a name the file system's
-// encoding cannot hold. The reason names the file.
-std::optional<std::string> refusedFileName(const ChannelTable& names, const std::string& name);
-
 // Why the run could not write its output (one line in code page 932 that
-// names the file), or nothing when it can start. `names` converts file
-// names for the file system.
-std::optional<std::string> checkOutputBeforeRun(const RunRequest& request, const ChannelTable& names);
+// names the file), or DONE when it can start. `names` converts file names
+// for the file system.
+Result<> checkOutputBeforeRun(const RunRequest& request, const ChannelTable& names);
 
 }  // namespace tilekml

@@ -3,11 +3,13 @@
 #include <span>
 
 #include "console/console_output.h"
+#include "layers/live_package.h"
 #include "overlay/banner.h"
 #include "overlay/centre_point.h"
 #include "overlay/final_output.h"
 #include "overlay/kml_document.h"
 #include "overlay/live_output.h"
+#include "overlay/output_naming.h"
 #include "overlay/statement_activity.h"
 #include "overlay/statement_lines.h"
 #include "overlay/tile_server.h"
@@ -67,8 +69,8 @@ void takeAnswers(Runtime& rt, OverlayRun& run) {
     ask(rt, lines::ASK_FILE_NAME, FILE_NAME_PROMPT, run.fileName);
   }
   // From here on a one-line report can name the file being made.
-  std::string outputName =
-      run.fileName + std::string(run.request->live ? liveFileExtension(*run.request->live) : ".kml");
+  const layers::OutputKind& kind = run.request->live ? layers::liveOutputKind(*run.request->live) : layers::KML_FILE;
+  std::string outputName = outputFileNameOf(rt, run.fileName, kind);
   rt.run.describeStatement = [outputName](std::uint16_t line) { return statementActivity(line, outputName); };
 }
 
@@ -95,10 +97,12 @@ const Step SETTING_UP[] = {
     {PHASE,
      [](Runtime& rt, OverlayRun& run) { run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
-    {lines::CHECK_WINDOW_ON_GLOBE, [](Runtime&, OverlayRun& run) { refuseWindowOffGlobe(run.window); }},
 };
 
+// The classic tiles and their document. The live layers check their area
+// themselves, against the tiles they cover.
 const Step CLASSIC_OUTPUT[] = {
+    {lines::CHECK_WINDOW_ON_GLOBE, [](Runtime&, OverlayRun& run) { refuseWindowOffGlobe(run.window); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { enumerateTiles(rt, run.window, run.tileServerBase, run.tiles); }},
     {lines::TAKE_TILE_TOTAL, [](Runtime&, OverlayRun& run) { run.tileTotal = run.tiles.tileCount; }},
     {lines::END_TILE_LIST,
@@ -130,8 +134,11 @@ void runOverlayGenerator(Runtime& rt, const RunRequest& request) {
   runSteps(rt, run, SETTING_UP);
   if (request.live) {
     writeLiveOutput(rt, *request.live, request.tileServer, run.centre, run.window, run.fileName);
+  } else {
+    runSteps(rt, run, CLASSIC_OUTPUT);
   }
-  runSteps(rt, run, CLASSIC_OUTPUT);
+  beginStatement(rt, lines::END_PROGRAM);
+  endRun(rt, EXIT_AFTER_END);
 }
 
 }  // namespace tilekml

@@ -112,33 +112,6 @@ TEST(LiveRun, SeveralLayersTheirImageTypesAndTheKmz) {
   EXPECT_EQ(readFile(dir.file("doc.kml")), document);
 }
 
-// libzip is loaded only for a KMZ. Where it cannot be loaded, a run that
-// must make one says why before it asks or writes anything, instead of
-// failing with an unnamed error once the document is built.
-TEST(LiveRun, AKmzWithoutTheZipLibraryIsRefusedBeforeTheRun) {
-  struct Case {
-    const char* form;
-    std::vector<std::string> arguments;
-    std::string input;
-  };
-  const Case cases[] = {
-      {"command line", {"--layer", "std", "--kmz", "35.675", "139.75", "out"}, ""},
-      {"dialogue", {"--layer", "std", "--kmz"}, "35.675\n139.75\nout\nk\n"},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    BinaryRun run{c.input, dir.path(), isolatedEnvironment(dir), c.arguments};
-    run.inputClosed = c.input.empty();
-    run.hiddenFile = TILEKML_LIBZIP_LIBRARY;
-    BinaryResult result = runBinary(run);
-    if (result.status == HIDING_UNAVAILABLE) GTEST_SKIP() << "no private mount namespace to hide libzip in";
-    EXPECT_EQ(result.status, 1) << c.form << ": " << result.err;
-    EXPECT_EQ(result.out, "") << c.form;
-    EXPECT_NE(result.err.find("--kmz: cannot load libzip"), std::string::npos) << c.form << ": " << result.err;
-    EXPECT_FALSE(fileExists(dir.file("out.kmz"))) << c.form;
-  }
-}
-
 TEST(LiveRun, RefusalsEndWithStatusTwoBeforeAnythingIsWritten) {
   struct Case {
     std::vector<std::string> arguments;

@@ -1,10 +1,11 @@
-// The KMZ archive as zip tools see it.
+// A KMZ package as zip tools see it: written entry by entry, read back by
+// unzip and by libzip, readers independent of the writer.
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <cstdlib>
 
-#include "layers/kmz_archive.h"
+#include "layers/package_writer.h"
 #include "support/binary_run.h"
 
 namespace tilekml::layers {
@@ -12,7 +13,6 @@ namespace {
 
 using tilekml::testing::readFile;
 using tilekml::testing::TempDir;
-using tilekml::testing::writeFile;
 
 // Text that compresses well, as a document does.
 std::string sampleDocument() {
@@ -23,14 +23,19 @@ std::string sampleDocument() {
   return kml + "</Document></kml>\n";
 }
 
+OutputPackage kmzOf(const std::string& kml, std::time_t modified) {
+  return {&KMZ_ARCHIVE, [&kml, modified](EntrySink& sink) {
+            return putEntry(sink, {std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, modified}, kml);
+          }};
+}
+
 TEST(KmzArchive, UnzipFindsOneDeflatedDocKml) {
   ASSERT_EQ(std::system("command -v unzip >/dev/null"), 0) << "unzip is needed";
   const std::string kml = sampleDocument();
-  auto kmz = kmzArchive(kml, 1700000000);
-  ASSERT_TRUE(kmz.ok()) << kmz.refusal().message;
-
   TempDir dir;
-  writeFile(dir.file("live.kmz"), kmz.value());
+  Result<> written = writePackage(dir.file("live.kmz"), kmzOf(kml, 1700000000));
+  ASSERT_TRUE(written.ok()) << written.refusal().message;
+
   std::string command = "unzip -t " + dir.file("live.kmz") + " >" + dir.file("test.txt") + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("test.txt"));
   command = "unzip -p " + dir.file("live.kmz") + " doc.kml >" + dir.file("doc.kml");

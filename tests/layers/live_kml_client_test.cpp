@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "layers/hand_derived_tiles.h"
-#include "layers/kmz_archive.h"
 #include "layers/live_document.h"
+#include "layers/package_writer.h"
+#include "support/binary_run.h"
 
 namespace tilekml::layers {
 namespace {
@@ -178,10 +179,15 @@ TEST(LiveKmlClient, ExactLevelsGiveOneFolderEach) {
 
 TEST(LiveKmlClient, KmzHoldsTheDocumentAsDocKml) {
   const std::string kml = liveDocument(planFor(HAND_DERIVED_TILES[0], "std,pale"), GSI, CENTRE);
-  auto kmz = kmzArchive(kml, 0);
-  ASSERT_TRUE(kmz.ok()) << kmz.refusal().message;
-  ASSERT_TRUE(kmlengine::KmzFile::IsKmz(kmz.value()));
-  std::unique_ptr<kmlengine::KmzFile> file(kmlengine::KmzFile::OpenFromString(kmz.value()));
+  tilekml::testing::TempDir dir;
+  const OutputPackage package{&KMZ_ARCHIVE, [&kml](EntrySink& sink) {
+                                return putEntry(sink, {"doc.kml", Compression::DEFLATE, 0}, kml);
+                              }};
+  Result<> written = writePackage(dir.file("live.kmz"), package);
+  ASSERT_TRUE(written.ok()) << written.refusal().message;
+  const std::string kmz = tilekml::testing::readFile(dir.file("live.kmz"));
+  ASSERT_TRUE(kmlengine::KmzFile::IsKmz(kmz));
+  std::unique_ptr<kmlengine::KmzFile> file(kmlengine::KmzFile::OpenFromString(kmz));
   ASSERT_TRUE(file);
   std::string read, path;
   ASSERT_TRUE(file->ReadKmlAndGetPath(&read, &path));

@@ -55,8 +55,8 @@ TEST(NewFile, WritesTheWholeFileWithTheModeOfAnOrdinaryCreate) {
       Umask umask(mask);
       TempDir dir;
       const std::string bytes = "<kml>\n" + std::string(100000, 'x') + "\n</kml>\n";
-      auto error = writeNewFile(dir.file("live.kml"), bytes, temporary);
-      ASSERT_FALSE(error) << error->message;
+      Result<> written = writeNewFile(dir.file("live.kml"), bytes, temporary);
+      ASSERT_TRUE(written.ok()) << written.refusal().message;
       EXPECT_EQ(readFile(dir.file("live.kml")), bytes);
       EXPECT_EQ(modeOf(dir.file("live.kml")), 0666 & ~mask);
       EXPECT_EQ(entries(dir.path()), std::set<std::string>{"live.kml"}) << "no temporary file left";
@@ -72,10 +72,10 @@ TEST(NewFile, AnExistingNameIsNeverChanged) {
     ASSERT_EQ(::mkdir(dir.file("folder.kml").c_str(), 0755), 0);
     const std::set<std::string> before = entries(dir.path());
     for (const char* name : {"file.kml", "link.kml", "folder.kml"}) {
-      auto error = writeNewFile(dir.file(name), "new contents", temporary);
-      ASSERT_TRUE(error) << name;
-      EXPECT_EQ(error->error, EEXIST) << name;
-      EXPECT_NE(error->message.find(name), std::string::npos) << error->message;
+      Result<> written = writeNewFile(dir.file(name), "new contents", temporary);
+      ASSERT_FALSE(written.ok()) << name;
+      EXPECT_EQ(written.refusal().error, EEXIST) << name;
+      EXPECT_NE(written.refusal().message.find(name), std::string::npos) << written.refusal().message;
     }
     EXPECT_EQ(readFile(dir.file("file.kml")), "old contents");
     EXPECT_EQ(entries(dir.path()), before) << "the link's target is not created, no temporary is left";
@@ -99,8 +99,9 @@ TEST(NewFile, PreflightNamesWhatWouldFail) {
       {dir.file(".."), EINVAL},
   };
   for (const Row& row : ROWS) {
-    auto error = checkNewFile(row.path);
-    EXPECT_EQ(error ? error->error : 0, row.error) << row.path << (error ? ": " + error->message : "");
+    Result<> checked = checkNewFile(row.path);
+    EXPECT_EQ(checked.ok() ? 0 : checked.refusal().error, row.error)
+        << row.path << (checked.ok() ? "" : ": " + checked.refusal().message);
   }
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{"taken.kml"}) << "the check writes nothing";
 }
@@ -126,13 +127,13 @@ TEST(NewFile, UnwritableDirectoryIsRefusedBeforeWriting) {
   ASSERT_EQ(::mkdir(dir.file("locked").c_str(), 0555), 0);
   const std::string path = dir.file("locked/live.kml");
   EXPECT_EQ(errorAsUser([&] {
-              auto error = checkNewFile(path);
-              return error ? error->error : 0;
+              Result<> checked = checkNewFile(path);
+              return checked.ok() ? 0 : checked.refusal().error;
             }),
             EACCES);
   EXPECT_EQ(errorAsUser([&] {
-              auto error = writeNewFile(path, "x");
-              return error ? error->error : 0;
+              Result<> written = writeNewFile(path, "x");
+              return written.ok() ? 0 : written.refusal().error;
             }),
             EACCES);
   EXPECT_TRUE(entries(dir.file("locked")).empty());
@@ -152,7 +153,7 @@ pid_t startWriter(const std::string& path, const std::string& bytes, int ready) 
   if (child == 0) {
     char go = 'g';
     if (::write(ready, &go, 1) != 1) ::_exit(3);
-    ::_exit(writeNewFile(path, bytes) ? 1 : 0);
+    ::_exit(writeNewFile(path, bytes).ok() ? 0 : 1);
   }
   return child;
 }
@@ -167,7 +168,7 @@ TEST(NewFile, AKilledWriterLeavesTheWholeFileOrNothing) {
   // One undisturbed run tells how long a write takes here; the kills then
   // fall anywhere within that time.
   auto start = std::chrono::steady_clock::now();
-  ASSERT_FALSE(writeNewFile(dir.file("timing.kml"), bytes));
+  ASSERT_TRUE(writeNewFile(dir.file("timing.kml"), bytes).ok());
   const auto span = std::chrono::steady_clock::now() - start;
   std::filesystem::remove(dir.file("timing.kml"));
 

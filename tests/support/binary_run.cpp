@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,13 +22,6 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-// In the child: `path` reads as an empty file from here on, for this
-// process only (an empty file mounted over it in a private mount namespace).
-bool hideFile(const std::string& path) {
-  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("/dev/null", path.c_str(), nullptr, MS_BIND, nullptr) == 0;
-}
-
 // In the child: standard streams on the given descriptors, then the tool.
 [[noreturn]] void execTool(const BinaryRun& run, int in, int out, int err) {
   dup2(in, 0);
@@ -38,7 +29,6 @@ bool hideFile(const std::string& path) {
   dup2(out, 1);
   dup2(err, 2);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
-  if (!run.hiddenFile.empty() && !hideFile(run.hiddenFile)) _exit(HIDING_UNAVAILABLE);
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
   if (run.asNobody && getuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
   std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};

@@ -26,12 +26,7 @@ struct BinaryRun {
   bool inputClosed = false;                // start the tool with no standard input at all
   bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
   bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
-  std::string hiddenFile = {};             // a file the tool finds empty (see HIDING_UNAVAILABLE)
 };
-
-// The status of a run whose `hiddenFile` could not be hidden: that needs a
-// mount namespace of its own, which some machines do not grant.
-inline constexpr int HIDING_UNAVAILABLE = 124;
 
 // A run that has not ended after EVENT_TIMEOUT is killed (status 137).
 BinaryResult runBinary(const BinaryRun& run);

@@ -1,0 +1,48 @@
+// A zip archive written entry by entry into an open file (zlib's minizip):
+// each entry's bytes go to the file as they come, and only the archive's
+// directory of entries (some tens of bytes an entry) stays in memory until
+// the end.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "layers/output_package.h"
+
+namespace tilekml::layers {
+
+class ZipWriter final : public EntrySink {
+ public:
+  // An archive written from the start of `fd`, which must stay open and
+  // seekable until finish(); `shown` names the file in messages.
+  static Result<std::unique_ptr<ZipWriter>> open(int fd, std::string shown);
+  ~ZipWriter() override;
+
+  Result<> begin(const EntryHeader& header) override;
+  Result<> write(std::string_view bytes) override;
+  Result<> end() override;
+
+  // Writes the archive's directory; the archive is complete once it passes.
+  Result<> finish();
+
+  // The opaque state of minizip's file functions: the descriptor, the
+  // position and the error number of the first failed call.
+  struct Stream {
+    int fd = -1;
+    std::uint64_t position = 0;
+    int error = 0;
+  };
+
+ private:
+  ZipWriter(std::string shown, void* archive, std::unique_ptr<Stream> stream);
+  Result<> failed(std::string_view step, int result);
+
+  std::string shown_;
+  void* archive_;
+  std::unique_ptr<Stream> stream_;
+  bool entryOpen_ = false;
+  std::int64_t entries_ = 0;
+  Result<> status_ = DONE;
+};
+
+}  // namespace tilekml::layers

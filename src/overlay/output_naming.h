@@ -1,0 +1,31 @@
+// The output file's name, from the answer to the name on disk, for the
+// classic document and every live output alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/channel_table.h"
+#include "layers/output_kind.h"
+#include "layers/output_name.h"
+#include "run/runtime.h"
+#include "values/result.h"
+
+namespace tilekml {
+
+// Why the tool refuses `name` (code page 932) as the name of a new file, by
+// the rules its channels apply: too long, a wildcard, a device, no drive
+// before a colon, a full path too long, or a name the file system's
+// encoding cannot hold. The reason names the file.
+Result<> checkFileName(const ChannelTable& names, const std::string& name);
+
+// The output's name (code page 932) for the run's answer: the answer and
+// the kind's extension, which a name given on the command line may carry
+// already.
+std::string outputFileNameOf(const Runtime& rt, std::string_view answer, const layers::OutputKind& kind);
+
+// The name in the file system's encoding, or the runtime error (in the
+// refusal's `error`) that refuses it.
+Result<std::string> outputPathOf(const Runtime& rt, const std::string& name);
+
+}  // namespace tilekml
