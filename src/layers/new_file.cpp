@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "errors/write_all.h"
@@ -158,6 +159,13 @@ bool isSafeRelativePath(std::string_view relative) {
   return true;
 }
 
+// The test seam that makes a run use named temporaries on any file system,
+// as on one without unnamed files.
+bool namedTemporariesForced() {
+  const char* forced = std::getenv("TILEKML_TEST_NAMED_TEMPORARIES");
+  return forced != nullptr && *forced != '\0';
+}
+
 }  // namespace
 
 Result<> checkNewFile(const std::string& path) {
@@ -186,6 +194,7 @@ Result<NewFile> NewFile::create(const std::string& path, TemporaryFile temporary
   removeLeftTemporaries(directory.get());
 
   std::string hidden;
+  if (namedTemporariesForced()) temporary = TemporaryFile::HIDDEN_NAME;
   Descriptor file(temporary == TemporaryFile::UNNAMED_IF_POSSIBLE ? openUnnamed(directory.get()) : -1);
   if (!file.valid()) {
     if (temporary == TemporaryFile::UNNAMED_IF_POSSIBLE && errno != EOPNOTSUPP && errno != EISDIR) {
