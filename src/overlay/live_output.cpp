@@ -10,10 +10,10 @@
 #include "layers/level_plan.h"
 #include "layers/live_package.h"
 #include "layers/package_writer.h"
-#include "overlay/output_check.h"
 #include "overlay/output_naming.h"
 #include "overlay/statement_lines.h"
 #include "run/run_frame.h"
+#include "run/runtime_error.h"
 
 namespace tilekml {
 namespace {

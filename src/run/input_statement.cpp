@@ -1,7 +1,8 @@
 #include "run/input_statement.h"
 
 #include "console/line_input.h"
-#include "run/run_frame.h"
+#include "run/run_end.h"
+#include "run/runtime_error.h"
 
 namespace tilekml {
 

@@ -7,6 +7,7 @@
 #include "errors/error_signal.h"
 #include "run/fault_report.h"
 #include "run/locale_file_names.h"
+#include "run/runtime_error.h"
 
 namespace tilekml {
 
@@ -104,24 +105,6 @@ void recordLine(Runtime& rt, std::uint16_t line) { rt.run.line = line; }
 bool pollConsole(Runtime& rt) {
   Console& console = rt.console;
   return console.terminal != nullptr && console.terminal->poll(console.keys);
-}
-
-void endRun(Runtime& rt, int status) {
-  rt.errors.terminating = true;
-  rt.run.exitStatus = status;
-  finishRun(rt);
-}
-
-void finishRun(Runtime& rt) {
-  closeConsole(rt.console);
-  rt.errors.inProgress = true;
-  try {
-    closeAllChannels(rt.channels);
-  } catch (const ErrorSignal&) {
-    // A failure while the run ends raises nothing.
-  }
-  removeFaultReport();
-  throw RunEnded{rt.run.exitStatus};
 }
 
 }  // namespace tilekml

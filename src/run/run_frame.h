@@ -6,14 +6,10 @@
 #include <functional>
 #include <string_view>
 
+#include "run/run_end.h"
 #include "run/runtime.h"
 
 namespace tilekml {
-
-// Thrown by finishRun; only the run frame catches it.
-struct RunEnded {
-  int status;
-};
 
 using Program = std::function<void(Runtime&)>;
 
@@ -43,11 +39,5 @@ inline void beginStatement(Runtime& rt, std::uint16_t line) {
 
 // Takes in pending console events; false once the console has been closed.
 bool pollConsole(Runtime& rt);
-
-// The END statement.
-[[noreturn]] void endRun(Runtime& rt, int status);
-
-// The end of every run: console closed, channels closed, process status.
-[[noreturn]] void finishRun(Runtime& rt);
 
 }  // namespace tilekml

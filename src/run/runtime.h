@@ -8,8 +8,8 @@
 #include "files/channel_table.h"
 #include "files/file_name_encoding.h"
 #include "numeric/extended.h"
+#include "run/error_state.h"
 #include "run/run_state.h"
-#include "run/runtime_error.h"
 
 namespace tilekml {
 

@@ -9,7 +9,7 @@
 #include "errors/error_log.h"
 #include "errors/message_catalogue.h"
 #include "errors/write_all.h"
-#include "run/run_frame.h"
+#include "run/run_end.h"
 
 namespace tilekml {
 namespace {

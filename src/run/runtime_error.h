@@ -7,23 +7,11 @@
 
 #include "errors/error_codes.h"
 #include "errors/location_codes.h"
+#include "run/error_state.h"
 
 namespace tilekml {
 
 struct Runtime;
-
-struct RuntimeError {
-  ErrorCode code = ERR_NONE;
-  LocationCode location = LOC_NONE;
-  std::uint16_t line = 0;
-  std::string module;
-};
-
-struct ErrorState {
-  RuntimeError last;
-  bool inProgress = false;   // set by the first accepted raise; later raises do nothing
-  bool terminating = false;  // set just before the run ends
-};
 
 // Raises an error. Returns only when it does nothing (code 0, or an error
 // already in progress); otherwise the run ends inside it.

@@ -10,6 +10,7 @@
 #include "errors/error_signal.h"
 #include "overlay/statement_lines.h"
 #include "run/run_frame.h"
+#include "run/runtime_error.h"
 #include "support/fake_terminal.h"
 #include "support/report_texts.h"
 
