@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "../src/errors/catalogue_entry.h"
-#include "../src/errors/error_codes.h"
-#include "../src/values/code_page_932.h"
+#include "errors/catalogue_entry.h"
+#include "errors/error_codes.h"
+#include "values/code_page_932.h"
 
 namespace tilekml {
 namespace {

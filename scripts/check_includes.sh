@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Checks that the folders under src/ include each other in one direction
-# only: a folder may include folders of a lower rank, never one of its own
-# rank or above, and no two folders include each other. Exits non-zero and
-# names every offending file and include.
+# Checks that the folders of the code (those under src/, and catalogue/,
+# fuzz/ and bench/ beside it) include each other in one direction only: a
+# folder may include folders of a lower rank, never one of its own rank or
+# above, and no two folders include each other. A file includes its own
+# folder's files by their bare name. Exits non-zero and names every
+# offending file and include.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Top to bottom; folders on one line share a rank.
+# The message catalogue is a plug-in of its own: it stands on the error
+# codes and the code page alone.
 ranks=(
-  "main.cpp"
+  "main.cpp fuzz bench"
   "overlay"
   "cli"
   "layers"
@@ -17,6 +21,7 @@ ranks=(
   "run"
   "console files"
   "numeric"
+  "catalogue"
   "values"
   "errors"
 )
@@ -34,7 +39,7 @@ while IFS= read -r hit; do
   relative=${file#src/}
   from=${relative%%/*}
   to=${target%%/*}
-  [[ $target == */* ]] || to="(no folder)"
+  [[ $target == */* ]] || to=$from
   [[ $from == "$to" ]] && continue
   for folder in "$from" "$to"; do
     if [[ -z ${rank[$folder]+set} ]]; then
@@ -51,12 +56,13 @@ while IFS= read -r hit; do
     echo "$file: #include \"$target\": $from may not include $to, which is above it"
     failed=1
   fi
-done < <(grep -rHn --include='*.h' --include='*.cpp' '#[[:space:]]*include[[:space:]]*"' src | cut -d: -f1,3-)
+done < <(grep -rHn --include='*.h' --include='*.cpp' '#[[:space:]]*include[[:space:]]*"' src catalogue fuzz bench |
+           cut -d: -f1,3-)
 
 for edge in "${!edges[@]}"; do
   read -r from to <<<"$edge"
   if [[ -n ${edges["$to $from"]+set} && $from < $to ]]; then
-    echo "src/$from and src/$to include each other"
+    echo "$from and $to include each other"
     failed=1
   fi
 done

@@ -48,31 +48,48 @@ failed=0
 failures=()
 summaries=()
 
+# Builds the project in `source` into `dir` with the extra CMake options.
+build_in() {
+  local source=$1 dir=$2 type=$3
+  shift 3
+  cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+}
+
+# The tests of a ctest JUnit report that did not pass: failed, timed out or
+# not run at all.
+failing_tests() {
+  local report=$1 count i
+  count=$(xmllint --xpath 'count(//testcase[@status!="run" and @status!="disabled"])' "$report")
+  for ((i = 1; i <= count; i++)); do
+    xmllint --xpath "string((//testcase[@status!=\"run\" and @status!=\"disabled\"])[$i]/@name)" "$report"
+    echo
+  done
+}
+
 # Builds the project in `source` into `dir` with the extra CMake options
 # and runs its suite.
 run_suite_of() {
   local name=$1 source=$2 dir=$3 started=$SECONDS
   shift 3
   echo "== $name"
-  if ! cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null ||
-     ! cmake --build "$dir" -j "$jobs"; then
+  if ! build_in "$source" "$dir" RelWithDebInfo "$@"; then
     failed=$((failed + 1))
     failures+=("$name: the build failed")
     summaries+=("$name: build failed")
     return
   fi
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$dir/ctest.log"
-  local total failing=()
-  total=$(sed -n 's/.* tests failed out of \([0-9][0-9]*\).*/\1/p' "$dir/ctest.log")
-  # The names ctest lists under "The following tests FAILED:".
-  mapfile -t failing < <(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9][0-9]* - \(.*\) ([^)]*)$/\1/p' \
-                           "$dir/ctest.log")
-  if [ -z "$total" ]; then
+  rm -f "$dir/ctest.xml"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$PWD/$dir/ctest.xml" 2>&1 |
+    tee "$dir/ctest.log"
+  if [ ! -s "$dir/ctest.xml" ]; then
     failed=$((failed + 1))
-    failures+=("$name: ctest ended without its summary")
-    summaries+=("$name: no summary")
+    failures+=("$name: ctest wrote no report")
+    summaries+=("$name: no report")
     return
   fi
+  local total failing=()
+  total=$(xmllint --xpath 'count(//testcase)' "$dir/ctest.xml")
+  mapfile -t failing < <(failing_tests "$dir/ctest.xml")
   passed=$((passed + total - ${#failing[@]}))
   failed=$((failed + ${#failing[@]}))
   local test
@@ -112,6 +129,9 @@ run_check "source layout" lay_out_check
 
 # Every build of the test command treats compiler warnings as errors.
 run_suite "plain build" build-test -DTILEKML_WERROR=ON
+# The optimizer's own warnings show only in an optimized build: the tool and
+# the benchmarks as a release is built.
+run_check "release build" build_in . build-release Release -DTILEKML_WERROR=ON -DTILEKML_TESTS=OFF -DTILEKML_BENCH=ON
 # The extended arithmetic on a machine without an x87: built for aarch64
 # and checked against the x87's test vectors under qemu-user.
 run_suite_of "aarch64 vectors" tests/cross build-aarch64 \

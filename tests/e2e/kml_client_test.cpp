@@ -1,15 +1,13 @@
 // The documents as real KML clients see them: validated against the OGC
 // KML 2.2 schema and read back with libkml.
 #include <gtest/gtest.h>
+#include <kml/dom.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "e2e/e2e_support.h"
-#ifdef TILEKML_HAVE_LIBKML
-#include <kml/dom.h>
-#endif
 
 namespace tilekml {
 namespace {
@@ -49,7 +47,6 @@ TEST(KmlClients, DocumentsValidateAgainstTheKmlSchema) {
   }
 }
 
-#ifdef TILEKML_HAVE_LIBKML
 #if defined(__x86_64__)
 // An edge as the program computes it: the count divided by 3600 in
 // extended precision, rounded to double; the far edge adds the tile size
@@ -100,7 +97,6 @@ TEST(KmlClients, LibkmlReadsEveryOverlayAsTheTileTable) {
     EXPECT_EQ(i, folder->get_feature_array_size()) << w.latitude;
   }
 }
-#endif
 #endif
 
 }  // namespace

@@ -3,7 +3,6 @@
 // drawing order, the folders and the credit.
 #include <gtest/gtest.h>
 
-#ifdef TILEKML_HAVE_LIBKML
 #include <kml/dom.h>
 #include <kml/engine/kmz_file.h>
 
@@ -197,4 +196,3 @@ TEST(LiveKmlClient, KmzHoldsTheDocumentAsDocKml) {
 
 }  // namespace
 }  // namespace tilekml::layers
-#endif
