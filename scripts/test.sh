@@ -61,7 +61,7 @@ failing_tests() {
   local report=$1 count i
   count=$(xmllint --xpath 'count(//testcase[@status!="run" and @status!="disabled"])' "$report")
   for ((i = 1; i <= count; i++)); do
-    xmllint --xpath "string((//testcase[@status!=\"run\" and @status!=\"disabled\"])[$i]/@name)" "$report" |
+    { xmllint --xpath "string((//testcase[@status!=\"run\" and @status!=\"disabled\"])[$i]/@name)" "$report"; echo; } |
       sed '/^$/d'
   done
 }
