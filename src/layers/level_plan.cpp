@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "layers/photo_series.h"
+
 namespace tilekml::layers {
 namespace {
 
@@ -20,9 +22,7 @@ std::string degrees(std::int64_t seconds) {
   return std::string(text, end);
 }
 
-std::string zoomRange(const TileLayer& layer) {
-  return std::to_string(layer.minZoom) + "-" + std::to_string(layer.maxZoom);
-}
+std::string rangeText(LevelRange levels) { return std::to_string(levels.first) + "-" + std::to_string(levels.last); }
 
 Result<> checkArea(const ArcSecondArea& area) {
   if (area.south >= area.north || area.west >= area.east) return Refusal{"the area is empty"};
@@ -38,28 +38,29 @@ Result<> checkArea(const ArcSecondArea& area) {
   return DONE;
 }
 
-bool inNativeRange(const TileLayer& layer, int level) { return level >= layer.minZoom && level <= layer.maxZoom; }
-
-Refusal outsideNativeRange(const TileLayer& layer, int level) {
-  return Refusal{"layer " + std::string(layer.id) + " has no zoom " + std::to_string(level) +
-                 ": its native zoom range is " + zoomRange(layer)};
+LevelRange askedOf(const ZoomChoice& zoom, int overview) {
+  if (zoom.kind == ZoomChoice::Kind::RANGE) return {zoom.first, zoom.last};
+  const int finest = zoom.kind == ZoomChoice::Kind::FINEST ? zoom.first : DEFAULT_FINEST_LEVEL;
+  return {std::min(overview, finest), finest};
 }
 
-// The first and last level of one layer.
-Result<std::pair<int, int>> levelsOf(const TileLayer& layer, const ZoomChoice& zoom, int overview) {
-  switch (zoom.kind) {
-    case ZoomChoice::Kind::RANGE:
-      if (!inNativeRange(layer, zoom.first)) return outsideNativeRange(layer, zoom.first);
-      if (!inNativeRange(layer, zoom.last)) return outsideNativeRange(layer, zoom.last);
-      return std::pair{zoom.first, zoom.last};
-    case ZoomChoice::Kind::FINEST:
-      if (!inNativeRange(layer, zoom.first)) return outsideNativeRange(layer, zoom.first);
-      return std::pair{std::clamp(overview, layer.minZoom, zoom.first), zoom.first};
-    case ZoomChoice::Kind::DEFAULT:
-      break;
+Refusal noAskedLevel(const TileLayer& layer, LevelRange asked, const ZoomChoice& zoom) {
+  const std::string levels = zoom.kind == ZoomChoice::Kind::RANGE
+                                 ? "zoom " + rangeText(asked)
+                                 : "zoom " + std::to_string(asked.last) + " or coarser";
+  return Refusal{"layer " + std::string(layer.id) + " has no " + levels + ": its native zoom range is " +
+                 rangeText(nativeLevels(layer))};
+}
+
+// The levels one layer keeps of those asked.
+Result<LevelRange> levelsOf(const TileLayer& layer, LevelRange asked, const ZoomChoice& zoom) {
+  const LevelRange kept{std::max(asked.first, layer.minZoom), std::min(asked.last, layer.maxZoom)};
+  if (kept.first <= kept.last) return kept;
+  // Only the overview lies beyond the layer: its finest level still shows the area.
+  if (zoom.kind != ZoomChoice::Kind::RANGE && layer.maxZoom < asked.first && layer.minZoom <= asked.last) {
+    return LevelRange{layer.maxZoom, layer.maxZoom};
   }
-  int finest = std::clamp(DEFAULT_FINEST_LEVEL, layer.minZoom, layer.maxZoom);
-  return std::pair{std::clamp(overview, layer.minZoom, finest), finest};
+  return noAskedLevel(layer, asked, zoom);
 }
 
 }  // namespace
@@ -72,11 +73,15 @@ int overviewLevel(const ArcSecondArea& area) {
   return level;
 }
 
+LevelRange askedLevels(const ZoomChoice& zoom, const ArcSecondArea& area) { return askedOf(zoom, overviewLevel(area)); }
+
 Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom) {
+  // An area so large that its overview is level 0 asks the most levels: what
+  // is refused then is refused for every area.
+  const LevelRange widest = askedOf(zoom, 0);
   for (const TileLayer* layer : layers) {
-    // The overview level only narrows the levels; it never refuses.
-    Result<std::pair<int, int>> levels = levelsOf(*layer, zoom, layer->minZoom);
-    if (!levels.ok()) return levels.refusal();
+    if (layer == photosMarker()) continue;
+    if (Result<LevelRange> kept = levelsOf(*layer, widest, zoom); !kept.ok()) return kept.refusal();
   }
   return DONE;
 }
@@ -84,15 +89,17 @@ Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const Zoom
 Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
                             const ZoomChoice& zoom) {
   if (Result<> checked = checkArea(area); !checked.ok()) return checked.refusal();
-  const int overview = overviewLevel(area);
+  const LevelRange asked = askedOf(zoom, overviewLevel(area));
+  Result<std::vector<const TileLayer*>> expanded = expandPhotos(layers, asked, degreeBoxOf(area));
+  if (!expanded.ok()) return expanded.refusal();
 
   LivePlan plan;
   plan.area = area;
-  for (const TileLayer* layer : layers) {
-    Result<std::pair<int, int>> levels = levelsOf(*layer, zoom, overview);
-    if (!levels.ok()) return levels.refusal();
-    LayerPlan layerPlan{layer, {}};
-    for (int level = levels.value().first; level <= levels.value().second; ++level) {
+  for (const TileLayer* layer : expanded.value()) {
+    Result<LevelRange> kept = levelsOf(*layer, asked, zoom);
+    if (!kept.ok()) return kept.refusal();
+    LayerPlan layerPlan{layer, asked, kept.value(), {}};
+    for (int level = kept.value().first; level <= kept.value().last; ++level) {
       layerPlan.levels.push_back(tilesMeetingInterior(area, level));
       plan.overlays += layerPlan.levels.back().count();
     }

@@ -28,7 +28,12 @@ inline constexpr std::int64_t MAX_OVERLAYS = 20000;
 
 struct LayerPlan {
   const TileLayer* layer = nullptr;
+  LevelRange asked;               // the levels the zoom choice asks of the area
+  LevelRange kept;                // the levels it shows: levels' first and last
   std::vector<TileRange> levels;  // coarsest first
+
+  // A layer that lacks some asked levels shows the rest; the console says so.
+  bool clipped() const { return !(asked == kept); }
 };
 
 struct LivePlan {
@@ -42,11 +47,24 @@ struct LivePlan {
 // a child that does).
 int overviewLevel(const ArcSecondArea& area);
 
-// The refusal planLayers gives for the zoom choice alone, whatever the
-// area: a level outside a layer's native range. Lets a front end refuse
-// before it asks anything.
+// The levels a zoom choice asks of an area: exactly A..B for "A-B"; for
+// "Z", and for no choice (Z = DEFAULT_FINEST_LEVEL), Z and the coarser
+// levels down to the overview level, or Z alone when Z is coarser still.
+LevelRange askedLevels(const ZoomChoice& zoom, const ArcSecondArea& area);
+
+// The one rule for every layer and every zoom choice: a layer keeps the
+// asked levels in its native range, and is refused, its range stated, when
+// it has none of them. The overview level is only where the coarse end
+// stops for the area, not a level anyone asked for: a layer whose finest
+// level is coarser than it keeps that finest level alone.
+//
+// The refusals planLayers gives for the zoom choice whatever the area, so
+// that a front end can refuse before it asks anything. The photos marker
+// is passed over: what it stands for depends on the area.
 Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom);
 
+// The plan for these layers, the photos marker replaced by the series it
+// stands for (see expandPhotos).
 Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
                             const ZoomChoice& zoom);
 

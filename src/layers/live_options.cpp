@@ -11,13 +11,25 @@ namespace {
 // more of them than 32-bit counts hold; no GSI layer comes near it.
 constexpr int HIGHEST_LEVEL = 30;
 
+// Every id but the yearly photos, which are named by their first and last
+// year, and the photos marker.
 std::string knownLayerIds() {
   std::string ids;
+  int firstYear = 0;
+  int lastYear = 0;
   for (const TileLayer& layer : tileLayers()) {
+    if (layer.kind == LayerKind::YEARLY) {
+      firstYear = firstYear == 0 ? layer.firstYear : std::min(firstYear, layer.firstYear);
+      lastYear = std::max(lastYear, layer.lastYear);
+      continue;
+    }
     if (!ids.empty()) ids += ", ";
     ids += layer.id;
   }
-  return ids;
+  if (firstYear != 0) {
+    ids += ", nendophotoYYYY for YYYY " + std::to_string(firstYear) + " to " + std::to_string(lastYear);
+  }
+  return ids + ", " + std::string(PHOTOS_ID) + " (every series of past photos for the area; see --list-layers)";
 }
 
 // One or two decimal digits, nothing else.
@@ -45,7 +57,7 @@ Result<std::vector<const TileLayer*>> parseLayerList(std::string_view text) {
     std::size_t comma = text.find(',', start);
     std::string_view id = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (id.empty()) return Refusal{"empty layer name in \"" + std::string(text) + "\""};
-    const TileLayer* layer = findTileLayer(id);
+    const TileLayer* layer = id == PHOTOS_ID ? photosMarker() : findTileLayer(id);
     if (layer == nullptr) {
       return Refusal{"unknown layer \"" + std::string(id) + "\"; known layers: " + knownLayerIds()};
     }

@@ -10,7 +10,8 @@
 
 namespace tilekml::layers {
 
-// "ID[,ID...]": known ids, each at most once, in the order given.
+// "ID[,ID...]": known ids, each at most once, in the order given; "photos"
+// gives photosMarker(), which planLayers replaces by the series it stands for.
 Result<std::vector<const TileLayer*>> parseLayerList(std::string_view text);
 
 struct ZoomChoice {

@@ -118,7 +118,7 @@ TEST(LiveRun, RefusalsEndWithStatusTwoBeforeAnythingIsWritten) {
     const char* says;
   };
   const Case cases[] = {
-      {{"--layer", "blank", "--zoom", "15", "35.675", "139.75", "out"}, "5-14"},
+      {{"--layer", "blank", "--zoom", "15-16", "35.675", "139.75", "out"}, "5-14"},
       {{"--layer", "nosuch", "35.675", "139.75", "out"}, "known layers: std"},
       {{"--layer", "std", "85.1", "139.75", "out"}, "Web Mercator"},
       {{"--layer", "std,pale,seamlessphoto", "--zoom", "18", "35.675", "139.75", "out"}, "20000"},

@@ -71,25 +71,88 @@ TEST(LevelPlan, CountsEveryOverlayOfEveryLayer) {
   EXPECT_EQ(p.overlays, (2 + 6 + 20 + 54 + 187 + 693) + (2 + 6 + 20 + 54));
 }
 
-TEST(LevelPlan, ZoomOutsideTheNativeRangeIsRefusedWithTheRange) {
+TEST(LevelPlan, LayerMissingSomeAskedLevelsIsClippedAndSaysSo) {
+  struct Row {
+    const char* layer;
+    ZoomChoice zoom;
+    LevelRange asked, kept;
+  };
+  const Row ROWS[] = {
+      {"blank", finest(15), {11, 15}, {11, 14}},
+      {"english", finest(12), {11, 12}, {11, 11}},
+      {"relief", range(14, 16), {14, 16}, {14, 15}},
+      {"std", range(1, 12), {1, 12}, {2, 12}},
+      {"std", finest(19), {11, 19}, {11, 18}},
+      {"hillshademap", finest(17), {11, 17}, {11, 16}},
+      {"blank", DEFAULT, {11, 16}, {11, 14}},
+      {"gazo1", range(5, 12), {5, 12}, {10, 12}},
+      {"nendophoto2020", finest(16), {11, 16}, {14, 16}},
+      // Levels the layer has in full are not clipped.
+      {"std", DEFAULT, {11, 16}, {11, 16}},
+      {"blank", range(5, 6), {5, 6}, {5, 6}},
+  };
+  for (const Row& row : ROWS) {
+    auto result = plan(TOKYO, row.layer, row.zoom);
+    ASSERT_TRUE(result.ok()) << row.layer << ": " << result.refusal().message;
+    const LayerPlan& layer = result.value().layers[0];
+    EXPECT_EQ(layer.asked, row.asked) << row.layer;
+    EXPECT_EQ(layer.kept, row.kept) << row.layer;
+    EXPECT_EQ(levelsOf(layer), span(row.kept.first, row.kept.last)) << row.layer;
+    EXPECT_EQ(layer.clipped(), !(row.asked == row.kept)) << row.layer;
+  }
+  // The overview of ZERO, 12, is finer than english's finest: that level
+  // alone, and the plan says it differs from what was asked.
+  auto zero = plan(ZERO, "english", DEFAULT);
+  ASSERT_TRUE(zero.ok()) << zero.refusal().message;
+  EXPECT_TRUE(zero.value().layers[0].clipped());
+}
+
+TEST(LevelPlan, LayerWithNoneOfTheAskedLevelsIsRefusedWithItsRange) {
   struct Row {
     const char* layer;
     ZoomChoice zoom;
     const char* range;
   };
   const Row ROWS[] = {
-      {"blank", finest(15), "5-14"},        {"blank", finest(4), "5-14"},  {"english", finest(12), "5-11"},
-      {"relief", range(14, 16), "5-15"},    {"std", range(1, 12), "2-18"}, {"std", finest(19), "2-18"},
-      {"hillshademap", finest(17), "2-16"},
+      {"blank", range(15, 18), "5-14"},  {"blank", finest(4), "5-14"},      {"english", range(12, 14), "5-11"},
+      {"relief", range(16, 18), "5-15"}, {"std", range(0, 1), "2-18"},      {"hillshademap", range(17, 18), "2-16"},
+      {"gazo1", range(2, 9), "10-17"},   {"gazo1", range(18, 18), "10-17"}, {"nendophoto2020", finest(13), "14-18"},
+      {"ort_1928", finest(12), "13-18"},
   };
   for (const Row& row : ROWS) {
     auto result = plan(TOKYO, row.layer, row.zoom);
     ASSERT_FALSE(result.ok()) << row.layer;
     EXPECT_NE(result.refusal().message.find(row.range), std::string::npos) << result.refusal().message;
     EXPECT_NE(result.refusal().message.find(row.layer), std::string::npos) << result.refusal().message;
+    // The same without an area, before anything is asked.
+    EXPECT_FALSE(checkZoomChoice({findTileLayer(row.layer)}, row.zoom).ok()) << row.layer;
   }
-  // One layer out of range refuses the whole plan.
-  EXPECT_FALSE(planLayers(TOKYO, {findTileLayer("std"), findTileLayer("blank")}, finest(15)).ok());
+  // One layer refused refuses the whole plan.
+  EXPECT_FALSE(planLayers(TOKYO, {findTileLayer("std"), findTileLayer("blank")}, range(15, 16)).ok());
+}
+
+TEST(LevelPlan, CheckWithoutAnAreaRefusesOnlyWhatEveryAreaRefuses) {
+  // Finest 17 for english is clipped for an area whose overview is 11 or
+  // coarser, so the check, which knows no area, lets it through.
+  EXPECT_TRUE(checkZoomChoice({findTileLayer("english")}, finest(17)).ok());
+  EXPECT_TRUE(checkZoomChoice({findTileLayer("blank"), findTileLayer("gazo1")}, range(10, 14)).ok());
+  EXPECT_TRUE(checkZoomChoice({photosMarker()}, range(2, 4)).ok());
+  EXPECT_TRUE(checkZoomChoice({findTileLayer("nendophoto2007")}, DEFAULT).ok());
+}
+
+TEST(LevelPlan, PhotosStandsForTheSeriesOfTheAreaAndLevels) {
+  // Tokyo at 14-16: every series but the Osaka photos of 1928, where the
+  // marker stands, after std.
+  auto tokyo = planLayers(TOKYO, {findTileLayer("std"), photosMarker()}, range(14, 16));
+  ASSERT_TRUE(tokyo.ok()) << tokyo.refusal().message;
+  std::vector<std::string_view> ids;
+  for (const LayerPlan& layer : tokyo.value().layers) ids.push_back(layer.layer->id);
+  EXPECT_EQ(ids, (std::vector<std::string_view>{"std", "gazo4", "gazo3", "gazo2", "gazo1", "ort_old10", "ort_USA10",
+                                                "ort_riku10"}));
+  // Levels 2-9 hold no series: refused, not an empty folder.
+  auto coarse = planLayers(TOKYO, {photosMarker()}, range(2, 9));
+  ASSERT_FALSE(coarse.ok());
+  EXPECT_NE(coarse.refusal().message.find("photos"), std::string::npos) << coarse.refusal().message;
 }
 
 TEST(LevelPlan, AreaBeyondTheGridIsRefused) {

@@ -22,11 +22,27 @@ TEST(LayerList, KnownIdsInTheOrderGiven) {
   EXPECT_EQ(idsOf(several.value()), (std::vector<std::string_view>{"pale", "std", "hillshademap"}));
 }
 
+TEST(LayerList, PastPhotosAndThePhotosMarker) {
+  auto chosen = parseLayerList("ort_USA10,gazo1,std,nendophoto2007");
+  ASSERT_TRUE(chosen.ok()) << chosen.refusal().message;
+  EXPECT_EQ(idsOf(chosen.value()), (std::vector<std::string_view>{"ort_USA10", "gazo1", "std", "nendophoto2007"}));
+
+  auto marker = parseLayerList("std,photos");
+  ASSERT_TRUE(marker.ok()) << marker.refusal().message;
+  ASSERT_EQ(marker.value().size(), 2u);
+  EXPECT_EQ(marker.value()[1], photosMarker());
+
+  EXPECT_FALSE(parseLayerList("photos,photos").ok());
+  EXPECT_FALSE(parseLayerList("nendophoto2006").ok());
+  EXPECT_FALSE(parseLayerList("ORT_USA10").ok());
+}
+
 TEST(LayerList, UnknownIdIsRefusedWithTheKnownOnes) {
   auto refused = parseLayerList("std,STD");
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.refusal().message.find("\"STD\""), std::string::npos) << refused.refusal().message;
-  for (const char* id : {"std", "pale", "blank", "english", "seamlessphoto", "relief", "hillshademap"}) {
+  for (const char* id : {"std", "pale", "blank", "english", "seamlessphoto", "relief", "hillshademap", "gazo1",
+                         "ort_USA10", "ort_riku10", "photos", "nendophotoYYYY for YYYY 2007 to 2023"}) {
     EXPECT_NE(refused.refusal().message.find(id), std::string::npos) << id << ": " << refused.refusal().message;
   }
 }
