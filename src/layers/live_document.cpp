@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "layers/credit_notices.h"
 #include "layers/gsi_credit.h"
 #include "layers/region_lod.h"
 #include "layers/xml_text.h"
@@ -47,7 +48,7 @@ std::string titles(const LivePlan& plan) {
   std::string text;
   for (const LayerPlan& layer : plan.layers) {
     if (!text.empty()) text += "、";
-    text += layer.layer->title;
+    text += displayName(*layer.layer);
   }
   return text;
 }
@@ -76,7 +77,13 @@ void appendHead(std::string& out, const LivePlan& plan, const GeoPoint& centre) 
   std::string credit = std::string(GSI_CREDIT) + "（" + std::string(GSI_TILES_NAME) + "：" + layerTitles + "）";
   appendElement(out, "Snippet", credit);
   out += '\n';
-  appendElement(out, "description", credit + " " + std::string(GSI_TILE_LIST_URL));
+  // Then the notices the tile list asks for the levels written, a line each.
+  std::string description = credit + " " + std::string(GSI_TILE_LIST_URL);
+  for (std::string_view notice : noticesFor(plan)) {
+    description += '\n';
+    description += notice;
+  }
+  appendElement(out, "description", description);
   out += '\n';
 }
 
