@@ -12,14 +12,14 @@
 namespace tilekml::imagery {
 namespace {
 
-using testing::PngSpec;
+using testing::PngFixture;
 using testing::Rgb;
 
 constexpr Rgb WHITE_PIXEL{255, 255, 255};
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngFixture fixture;
   std::vector<Rgb> expected;  // row by row
 };
 
@@ -104,9 +104,9 @@ void expectWindow(const RgbImage& image, const PixelWindow& window, const std::v
 
 TEST(ImageDecoding, EveryPngColourTypeDecodesToItsPixelsOverWhite) {
   for (const PngCase& c : pngCases()) {
-    RgbImage image = testing::solidImage(c.spec.width + 3, c.spec.height + 2, AROUND);
-    const PixelWindow window{2, 1, c.spec.width, c.spec.height};
-    Result<> decoded = decodeImageInto(testing::pngBytes(c.spec), image, window);
+    RgbImage image = testing::solidImage(c.fixture.width + 3, c.fixture.height + 2, AROUND);
+    const PixelWindow window{2, 1, c.fixture.width, c.fixture.height};
+    Result<> decoded = decodeImageInto(testing::pngBytes(c.fixture), image, window);
     ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.refusal().message;
     expectWindow(image, window, c.expected, c.name);
   }
@@ -114,18 +114,18 @@ TEST(ImageDecoding, EveryPngColourTypeDecodesToItsPixelsOverWhite) {
 
 TEST(ImageDecoding, InterlacedPngDecodesLikeTheSameImagePlain) {
   // 9 x 9 reaches every one of the seven passes.
-  PngSpec spec{.width = 9, .height = 9, .colourType = 6, .interlaced = true};
+  PngFixture fixture{.width = 9, .height = 9, .colourType = 6, .interlaced = true};
   std::vector<Rgb> expected;
   for (int y = 0; y < 9; ++y) {
     for (int x = 0; x < 9; ++x) {
       const auto r = static_cast<std::uint8_t>(x * 25), g = static_cast<std::uint8_t>(y * 25);
-      spec.samples.insert(spec.samples.end(), {r, g, 7, 255});
+      fixture.samples.insert(fixture.samples.end(), {r, g, 7, 255});
       expected.push_back({r, g, 7});
     }
   }
   RgbImage image = testing::solidImage(10, 10, AROUND);
   const PixelWindow window{1, 1, 9, 9};
-  Result<> decoded = decodeImageInto(testing::pngBytes(spec), image, window);
+  Result<> decoded = decodeImageInto(testing::pngBytes(fixture), image, window);
   ASSERT_TRUE(decoded.ok()) << decoded.refusal().message;
   expectWindow(image, window, expected, "interlaced");
 }

@@ -18,39 +18,39 @@ void require(int code, const char* what) {
 
 }  // namespace
 
-std::string pngBytes(const PngSpec& spec) {
+std::string pngBytes(const PngFixture& fixture) {
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   spng_ctx* png = context.get();
   require(spng_set_option(png, SPNG_ENCODE_TO_BUFFER, 1), "encode to buffer");
   spng_ihdr header{};
-  header.width = static_cast<std::uint32_t>(spec.width);
-  header.height = static_cast<std::uint32_t>(spec.height);
-  header.bit_depth = static_cast<std::uint8_t>(spec.bitDepth);
-  header.color_type = static_cast<std::uint8_t>(spec.colourType);
-  header.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+  header.width = static_cast<std::uint32_t>(fixture.width);
+  header.height = static_cast<std::uint32_t>(fixture.height);
+  header.bit_depth = static_cast<std::uint8_t>(fixture.bitDepth);
+  header.color_type = static_cast<std::uint8_t>(fixture.colourType);
+  header.interlace_method = fixture.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
   require(spng_set_ihdr(png, &header), "ihdr");
   spng_trns trns{};
   bool hasTrns = false;
-  if (!spec.palette.empty()) {
+  if (!fixture.palette.empty()) {
     spng_plte plte{};
-    plte.n_entries = static_cast<std::uint32_t>(spec.palette.size());
-    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-      plte.entries[i] = {spec.palette[i][0], spec.palette[i][1], spec.palette[i][2], 0};
-      trns.type3_alpha[i] = spec.palette[i][3];
-      if (spec.palette[i][3] != 255) hasTrns = true;
+    plte.n_entries = static_cast<std::uint32_t>(fixture.palette.size());
+    for (std::size_t i = 0; i < fixture.palette.size(); ++i) {
+      plte.entries[i] = {fixture.palette[i][0], fixture.palette[i][1], fixture.palette[i][2], 0};
+      trns.type3_alpha[i] = fixture.palette[i][3];
+      if (fixture.palette[i][3] != 255) hasTrns = true;
     }
     trns.n_type3_entries = plte.n_entries;
     require(spng_set_plte(png, &plte), "plte");
   }
-  if (spec.transparentKey) {
-    trns.gray = (*spec.transparentKey)[0];
-    trns.red = (*spec.transparentKey)[0];
-    trns.green = (*spec.transparentKey)[1];
-    trns.blue = (*spec.transparentKey)[2];
+  if (fixture.transparentKey) {
+    trns.gray = (*fixture.transparentKey)[0];
+    trns.red = (*fixture.transparentKey)[0];
+    trns.green = (*fixture.transparentKey)[1];
+    trns.blue = (*fixture.transparentKey)[2];
     hasTrns = true;
   }
   if (hasTrns) require(spng_set_trns(png, &trns), "trns");
-  require(spng_encode_image(png, spec.samples.data(), spec.samples.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+  require(spng_encode_image(png, fixture.samples.data(), fixture.samples.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
           "encode");
   std::size_t size = 0;
   int code = 0;

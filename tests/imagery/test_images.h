@@ -19,7 +19,7 @@ using Rgb = std::array<std::uint8_t, 3>;
 // PNG's own format (packed below 8 bits, 16-bit samples in host order),
 // `palette` the PLTE entries with their alpha (written as tRNS where any is
 // below 255), `transparentKey` the tRNS colour key of a grey or RGB image.
-struct PngSpec {
+struct PngFixture {
   int width = 0;
   int height = 0;
   int colourType = 2;
@@ -30,7 +30,7 @@ struct PngSpec {
   std::optional<std::array<std::uint16_t, 3>> transparentKey{};
 };
 
-std::string pngBytes(const PngSpec& spec);
+std::string pngBytes(const PngFixture& fixture);
 
 // 16-bit samples laid out as the PNG's rows hold them for the encoder.
 std::vector<std::uint8_t> sixteenBitSamples(const std::vector<std::uint16_t>& samples);
