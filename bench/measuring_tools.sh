@@ -8,6 +8,7 @@ install_measuring_tools() {
   for tool in "$@"; do
     case $tool in
       time) [ -x /usr/bin/time ] || missing+=(time) ;;
+      montage) have montage || missing+=(imagemagick) ;;
       *) have "$tool" || missing+=("$tool") ;;
     esac
   done
