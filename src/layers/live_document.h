@@ -2,9 +2,12 @@
 // folder per layer, one folder per level and one GroundOverlay per tile.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "layers/document_frame.h"
 #include "layers/level_plan.h"
 #include "layers/output_package.h"
 
@@ -15,12 +18,27 @@ struct GeoPoint {
   double longitude = 0;
 };
 
-// Writes the UTF-8 document into `out`. `server` is scheme and host of the
-// tile server without a trailing slash (already validated); `centre` names
-// the document.
-void writeLiveDocument(TextBlocks& out, const LivePlan& plan, std::string_view server, const GeoPoint& centre);
+// Where the overlays take their images from.
+struct OverlayImages {
+  std::string_view server;  // scheme and host of the tile server, validated, no trailing slash
+  bool inArchive = false;   // entries of the output (tileImageEntry) instead of the server's addresses
+  // The tiles that have an image: a tile without one gets no overlay. Every
+  // tile when empty.
+  std::function<bool(const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y)> present;
+};
 
-// The whole document as one string.
+// "files/std/16/58211/25806.png": where a tile's image is kept in an output
+// that carries its images.
+std::string tileImageEntry(const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y);
+
+// "35.67500, 139.75000": the centre in a document's name.
+std::string placeOfCentre(const GeoPoint& centre);
+
+// Writes the UTF-8 document into `out`.
+void writeLiveDocument(TextBlocks& out, const LivePlan& plan, const DocumentHead& head, const OverlayImages& images);
+
+// The whole document of the tiles on `server` as one string, named after
+// its centre.
 std::string liveDocument(const LivePlan& plan, std::string_view server, const GeoPoint& centre);
 
 }  // namespace tilekml::layers

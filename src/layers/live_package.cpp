@@ -15,7 +15,7 @@ OutputPackage livePackage(const LivePlan& plan, const LiveRequest& request, std:
       return begun;
     }
     TextBlocks blocks(sink);
-    writeLiveDocument(blocks, plan, server, centre);
+    writeLiveDocument(blocks, plan, {placeOfCentre(centre), {}}, {server, false, {}});
     if (Result<> written = blocks.finish(); !written.ok()) return written;
     return sink.end();
   };
