@@ -11,9 +11,6 @@
 namespace tilekml::layers {
 namespace {
 
-constexpr std::int64_t HALF_TURN_SECONDS = 648000;
-constexpr int HIGHEST_LEVEL = 30;
-
 // Four decimals, whatever the locale.
 std::string degrees(std::int64_t seconds) {
   char text[32];
@@ -67,7 +64,7 @@ Result<LevelRange> levelsOf(const TileLayer& layer, LevelRange asked, const Zoom
 
 int overviewLevel(const ArcSecondArea& area) {
   int level = 0;
-  while (level < HIGHEST_LEVEL && tilesMeetingInterior(area, level + 1).count() <= OVERVIEW_TILES) {
+  while (level < HIGHEST_ZOOM && tilesMeetingInterior(area, level + 1).count() <= OVERVIEW_TILES) {
     ++level;
   }
   return level;

@@ -9,6 +9,10 @@ namespace tilekml::layers {
 // The classic tiles' edge length in seconds of arc.
 inline constexpr std::int64_t CLASSIC_TILE_SECONDS = 15;
 
+// 180 degrees, and the whole turn, in seconds of arc.
+inline constexpr std::int64_t HALF_TURN_SECONDS = 180 * 3600;
+inline constexpr std::int64_t SECONDS_PER_TURN = 2 * HALF_TURN_SECONDS;
+
 // Edges in seconds of arc; south < north and west < east.
 struct ArcSecondArea {
   std::int64_t south = 0;

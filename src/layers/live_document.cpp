@@ -28,8 +28,7 @@ std::string shortest(double value) {
   return text;
 }
 
-LevelText levelText(const TileLayer& layer, const OverlayImages& images, const TileRange& tiles,
-                    const LodPixels& lod) {
+LevelText levelText(const TileLayer& layer, const OverlayImages& images, const TileRange& tiles, const LodPixels& lod) {
   LevelText level;
   for (std::int64_t y = tiles.yFirst; y <= tiles.yLast + 1; ++y) {
     level.latitudes.push_back(shortest(tileNorthLatitude(tiles.zoom, y)));
@@ -136,7 +135,8 @@ std::string placeOfCentre(const GeoPoint& centre) {
   return place;
 }
 
-void writeLiveDocument(TextBlocks& blocks, const LivePlan& plan, const DocumentHead& head, const OverlayImages& images) {
+void writeLiveDocument(TextBlocks& blocks, const LivePlan& plan, const DocumentHead& head,
+                       const OverlayImages& images) {
   appendDocumentHead(blocks.text(), plan, head);
   writeLayerFolders(blocks, plan, [&images](TextBlocks& layerBlocks, const LayerPlan& layer) {
     for (std::size_t i = 0; i < layer.levels.size(); ++i) appendLevel(layerBlocks, layer, i, images);

@@ -4,12 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "layers/web_mercator.h"
+
 namespace tilekml::layers {
 namespace {
-
-// Web Mercator levels beyond this have tiles narrower than a centimetre and
-// more of them than 32-bit counts hold; no GSI layer comes near it.
-constexpr int HIGHEST_LEVEL = 30;
 
 // Every id but the yearly photos, which are named by their first and last
 // year, and the photos marker.
@@ -75,9 +73,8 @@ Result<ZoomChoice> parseZoom(std::string_view text) {
   if (dash == std::string_view::npos) {
     std::optional<int> level = parseLevel(text);
     if (!level) return malformedZoom(text);
-    if (*level > HIGHEST_LEVEL) {
-      return Refusal{"zoom " + std::to_string(*level) + " is beyond the highest level " +
-                     std::to_string(HIGHEST_LEVEL)};
+    if (*level > HIGHEST_ZOOM) {
+      return Refusal{"zoom " + std::to_string(*level) + " is beyond the highest level " + std::to_string(HIGHEST_ZOOM)};
     }
     return ZoomChoice{ZoomChoice::Kind::FINEST, *level, *level};
   }
@@ -87,8 +84,8 @@ Result<ZoomChoice> parseZoom(std::string_view text) {
   if (*first > *last) {
     return Refusal{"zoom range " + std::string(text) + " runs backwards: give the coarser level first (such as 12-16)"};
   }
-  if (*last > HIGHEST_LEVEL) {
-    return Refusal{"zoom " + std::to_string(*last) + " is beyond the highest level " + std::to_string(HIGHEST_LEVEL)};
+  if (*last > HIGHEST_ZOOM) {
+    return Refusal{"zoom " + std::to_string(*last) + " is beyond the highest level " + std::to_string(HIGHEST_ZOOM)};
   }
   return ZoomChoice{ZoomChoice::Kind::RANGE, *first, *last};
 }

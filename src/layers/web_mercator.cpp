@@ -6,8 +6,6 @@
 namespace tilekml::layers {
 namespace {
 
-constexpr std::int64_t SECONDS_PER_TURN = 1296000;  // 360 * 3600
-constexpr std::int64_t HALF_TURN_SECONDS = 648000;
 constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
 
 std::int64_t tilesPerSide(int zoom) { return std::int64_t{1} << zoom; }

@@ -9,6 +9,10 @@
 
 namespace tilekml::layers {
 
+// Levels beyond this have tiles narrower than a centimetre and more of them
+// than 32-bit counts hold; no GSI layer comes near it.
+inline constexpr int HIGHEST_ZOOM = 30;
+
 // atan(sinh(pi)) in degrees: the latitude of the grid's north edge.
 inline constexpr double MERCATOR_LATITUDE_LIMIT_DEG = 85.05112877980659;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "layers/live_area.h"
 #include "overlay/tile_window.h"
 #include "run/runtime.h"
 #include "values/fixed_array.h"
@@ -10,7 +11,8 @@
 
 namespace tilekml {
 
-inline constexpr std::int32_t TILE_STEP_SECONDS = 15;
+// The classic tiles' edge, as the program's arithmetic takes it.
+inline constexpr auto TILE_STEP_SECONDS = static_cast<std::int32_t>(layers::CLASSIC_TILE_SECONDS);
 inline constexpr std::uint32_t TILE_SLOTS = 5000;  // slot 0 is never used
 
 // Indexes of the edge table's second dimension.
