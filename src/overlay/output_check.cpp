@@ -1,6 +1,6 @@
 #include "overlay/output_check.h"
 
-#include "files/file_names.h"
+#include "files/channel_name.h"
 #include "files/platform_file.h"
 #include "layers/new_file.h"
 #include "overlay/kml_document.h"
@@ -39,18 +39,13 @@ std::optional<std::string> checkWorkFile(const ChannelTable& names) {
 }  // namespace
 
 std::optional<std::string> refusedFileName(const ChannelTable& names, const std::string& name) {
-  if (name.size() > MAX_NAME_LENGTH) {
-    return name + ": the name is longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes";
-  }
-  if (hasWildcard(name)) return name + ": a file name may not hold \"?\" or \"*\"";
-  if (isDeviceName(name)) return name + ": a device name is no file name";
-  if (!hasAcceptableDrivePrefix(name)) return name + ": the text before the colon is no drive letter";
-  std::string onDisk;
-  if (!fileSystemName(names, name, onDisk)) return name + ": the file system's encoding cannot hold the name";
+  Result<std::string> onDisk = checkChannelName(names, name);
+  if (!onDisk.ok()) return onDisk.refusal().message;
+  // A directory that cannot be looked at is for the check of the new file
+  // to name.
   NamedEntry where;
-  if (locateEntry(onDisk, where) == 0 && toolBytesPath(names, where.fullPath).size() > MAX_FULL_PATH) {
-    return name + ": its full path is longer than " + std::to_string(MAX_FULL_PATH) + " bytes";
-  }
+  if (locateEntry(onDisk.value(), where) != 0) return std::nullopt;
+  if (Result<> fits = checkFullPath(names, where, name); !fits.ok()) return fits.refusal().message;
   return std::nullopt;
 }
 

@@ -13,9 +13,9 @@
 namespace tilekml {
 
 // Why the tool refuses `name` (code page 932) as the name of a new file, by
-// the rules its channels apply: too long, a wildcard, a device, no drive
-// before a colon, a full path too long, or a name the file system's
-// encoding cannot hold. The reason names the file.
+// the rules its channels apply (too long, empty, a device, no drive before
+// a colon, a wildcard or a NUL, a name the file system's encoding cannot
+// hold, a full path too long). The reason names the file.
 std::optional<std::string> refusedFileName(const ChannelTable& names, const std::string& name);
 
 // Why the run could not write its output (one line in code page 932 that
