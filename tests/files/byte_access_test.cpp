@@ -202,13 +202,6 @@ TEST_F(ByteAccessTest, AFullDiskRaises67AndChangesNothing) {
   EXPECT_EQ(fileLength(table_, 1), 0);
 }
 
-// A text whose every byte tells its offset apart from its neighbours'.
-std::string patternOf(std::size_t size) {
-  std::string text(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('!' + (i * 7 + i / 251) % 90);
-  return text;
-}
-
 TEST_F(ByteAccessTest, ReadsInAndAcrossAndBeyondTheReadBufferGiveTheFilesBytes) {
   const std::string text = patternOf(3 * CHANNEL_BUFFER_SIZE + 17);
   writeBytes("big", text);

@@ -27,11 +27,16 @@ struct BinaryRun {
   bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
   bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
   std::string hiddenFile = {};             // a file the tool finds empty (see HIDING_UNAVAILABLE)
+  bool withoutSpaceReservation = false;    // no file system reserves space (see RESERVATION_UNAVAILABLE)
 };
 
 // The status of a run whose `hiddenFile` could not be hidden: that needs a
 // mount namespace of its own, which some machines do not grant.
 inline constexpr int HIDING_UNAVAILABLE = 124;
+
+// The status of a run `withoutSpaceReservation` that could not be started
+// so: that takes a system call filter, which some machines do not allow.
+inline constexpr int RESERVATION_UNAVAILABLE = 123;
 
 // A run that has not ended after EVENT_TIMEOUT is killed (status 137).
 BinaryResult runBinary(const BinaryRun& run);
