@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Times a whole 882-tile run with piped answers (console output to
-# /dev/null), counts its system calls and reads its peak resident memory.
+# /dev/null), times it beside its floor, counts its system calls and reads
+# its peak resident memory. The floor (bench/line_floor.c) writes the bytes
+# the run leaves (console text, work file, final file) one line per system
+# call and computes nothing; it starts with the tool's shared libraries
+# loaded, so that both pay the same start-up.
 # Usage: bench/whole_run.sh [path/to/tilekml]   (default: build-test/tilekml)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +43,38 @@ if have hyperfine; then
 else
   echo "== wall time (timing loop, 20 runs; hyperfine is missing)"
   timing_loop
+fi
+
+# The bytes of one run, for the floor to write.
+printf '%s' "$answers" | "$tool" >floor_console.txt
+mv bench.kml floor_final.kml
+{ cat floor_final.kml; printf '\032'; } >floor_work.km  # the work file: the final file and its end-of-file byte
+compiler=$(command -v cc || command -v gcc || true)
+if [ -n "$compiler" ] && "$compiler" -O2 -o line_floor "$here/bench/line_floor.c"; then
+  preload=$(ldd "$tool" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | paste -sd: -)
+  floor_run() { LD_PRELOAD="$preload" ./line_floor floor_console.txt floor_work.km floor_final.kml >/dev/null; rm -f floor.kml; }
+  export -f floor_run
+  export preload
+  LD_PRELOAD="$preload" ./line_floor floor_console.txt floor_work.km floor_final.kml >/dev/null
+  cmp -s floor.kml floor_final.kml || echo "the floor did not write the run's final file"
+  rm -f floor.kml
+  if have hyperfine; then
+    echo "== beside the floor (hyperfine, in turn, 30 runs each)"
+    hyperfine --warmup 3 --runs 30 --shell=bash -n tilekml one_run -n floor floor_run 2>/dev/null
+  else
+    echo "== beside the floor (30 runs each in turn, medians in milliseconds; hyperfine is missing)"
+    tool_times=() floor_times=()
+    for run in $(seq 30); do
+      tool_times+=("$(milliseconds_of one_run)")
+      floor_times+=("$(milliseconds_of floor_run)")
+    done
+    median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
+    t=$(median "${tool_times[@]}")
+    f=$(median "${floor_times[@]}")
+    echo "tilekml: $t ms, floor: $f ms, tilekml / floor: $(awk -v t="$t" -v f="$f" 'BEGIN{printf "%.2f", t / f}')"
+  fi
+else
+  echo "== beside the floor: left out (no C compiler)"
 fi
 
 if have strace; then

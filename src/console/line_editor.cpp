@@ -114,7 +114,6 @@ KeyEffect applyKey(LineEditState& s, std::uint8_t code) {
       s.cursor = s.length;
       return KeyEffect::Changed;
     case KEY_CLEAR_LINE:
-      if (!CLEAR_LINE_KEY_ENABLED) return KeyEffect::Nothing;
       s.length = 0;
       s.cursor = 0;
       return KeyEffect::Changed;

@@ -15,10 +15,6 @@ namespace tilekml {
 
 inline constexpr int LINE_LIMIT = 255;
 
-// Shift+Home (code 12) clears the whole line; a run setting that is on in
-// this tool.
-inline constexpr bool CLEAR_LINE_KEY_ENABLED = true;
-
 enum class EditMode : std::uint8_t { Insert, Overwrite };
 
 struct LineEditState {

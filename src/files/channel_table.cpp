@@ -3,6 +3,7 @@
 #include "errors/error_log.h"
 #include "errors/error_signal.h"
 #include "errors/platform_errors.h"
+#include "files/channel_io.h"
 #include "files/file_channels.h"
 
 namespace tilekml {
@@ -24,30 +25,29 @@ std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystem
   return table.nameEncoding->toToolBytes(fileSystemPath);
 }
 
-void forgetReadBytes(ChannelTable& table, const Dcb& written) {
-  for (const std::unique_ptr<Dcb>& dcb : table.dcbs) {
-    if (dcb && dcb->readHeld != 0 && isSameFile(*dcb, written)) {
-      dcb->readHeld = 0;
-    }
-  }
-}
-
 void closeChannel(ChannelTable& table, std::uint16_t channel) {
   std::unique_ptr<Dcb> dcb = std::move(table.dcbs[channel]);
   if (!dcb) return;
-  dcb->readBuffer.reset();
-  if (dcb->kind == FileKind::SequentialOutput || dcb->kind == FileKind::Append) {
-    // Unchecked, and the size and position stay as they were: the file is
-    // going away and a failure here has nowhere left to be reported.
-    forgetReadBytes(table, *dcb);
-    writeFileAt(dcb->handle, &END_OF_FILE_BYTE, 1, dcb->position, dcb->size);
-  }
-  // The record buffer and the handle go with the control block.
+  if (dcb->kind == FileKind::SequentialOutput || dcb->kind == FileKind::Append) writeEndOfFileByte(*dcb);
+  settleChannel(*dcb);
+  // The buffer and the handle go with the control block.
 }
 
 void closeAllChannels(ChannelTable& table) {
   for (std::uint16_t channel = FIRST_CHANNEL; channel <= LAST_CHANNEL; ++channel) {
     closeChannel(table, channel);
+  }
+}
+
+void writeWaitingBytes(ChannelTable& table) noexcept {
+  for (const std::unique_ptr<Dcb>& dcb : table.dcbs) {
+    if (dcb) flushChannel(*dcb);
+  }
+}
+
+void settleAllChannels(ChannelTable& table) noexcept {
+  for (const std::unique_ptr<Dcb>& dcb : table.dcbs) {
+    if (dcb) settleChannel(*dcb);
   }
 }
 

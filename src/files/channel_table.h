@@ -11,6 +11,7 @@
 #include "errors/value_store.h"
 #include "files/dcb.h"
 #include "files/file_name_encoding.h"
+#include "files/platform_file.h"
 
 namespace tilekml {
 
@@ -26,6 +27,12 @@ struct ChannelTable {
   const StoreRoots* store = nullptr;
   // How names reach the file system; null: as the tool's bytes, unchanged.
   FileNameEncoding* nameEncoding = nullptr;
+  // Whether writes may wait in the channels' buffers. A run turns it on;
+  // without it every write goes to its file as it is made.
+  bool writeBehind = false;
+  // How space is reserved for waiting bytes: the platform's, or in tests
+  // one that fails, to see channels write at once instead.
+  int (*reserveSpace)(const PlatformHandle& file, std::uint64_t offset, std::uint64_t length) = reserveFileSpace;
 };
 
 inline bool isChannelNumber(std::uint16_t channel) { return channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL; }
@@ -46,10 +53,6 @@ bool fileSystemName(const ChannelTable& table, std::string_view toolName, std::s
 // counts them.
 std::string toolBytesPath(const ChannelTable& table, std::string_view fileSystemPath);
 
-// Before a write through the tool: no channel open on the same file may go
-// on serving the bytes it read before.
-void forgetReadBytes(ChannelTable& table, const Dcb& written);
-
 // Closes one open channel: sequential output and append files get their
 // end-of-file byte at the current position first.
 void closeChannel(ChannelTable& table, std::uint16_t channel);
@@ -57,5 +60,14 @@ void closeChannel(ChannelTable& table, std::uint16_t channel);
 // Closes channels 1 to 255 in increasing order; sequential output files get
 // their end-of-file byte.
 void closeAllChannels(ChannelTable& table);
+
+// The bytes waiting in every channel's buffer into their files, at a moment
+// the run stops to report: the files then hold every byte written. A
+// failure has nowhere left to be reported and is passed over.
+void writeWaitingBytes(ChannelTable& table) noexcept;
+
+// The same, and the space reserved past each file's end given back, for a
+// process about to die of a fault: async-signal-safe.
+void settleAllChannels(ChannelTable& table) noexcept;
 
 }  // namespace tilekml

@@ -1,11 +1,10 @@
 // The file control block: everything a channel knows of the file open on it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "files/channel_buffer.h"
 #include "files/platform_file.h"
 
 namespace tilekml {
@@ -23,13 +22,17 @@ enum class FileKind : std::uint8_t {
 
 inline constexpr std::uint16_t DEFAULT_RECORD_LENGTH = 256;
 inline constexpr std::uint16_t MAX_RECORD_LENGTH = 2048;
-inline constexpr std::size_t READ_BUFFER_SIZE = 32768;
 inline constexpr char END_OF_FILE_BYTE = '\x1A';
 
 // What other openers of the same file may do, as bits of FileAccess.
 using ShareBits = std::uint8_t;
 
 struct Dcb {
+  Dcb() = default;
+  Dcb(const Dcb&) = delete;
+  Dcb& operator=(const Dcb&) = delete;
+  ~Dcb();  // leaves the ring of its file
+
   FileKind kind = FileKind::SequentialInput;
   std::string path;  // full path in the tool's bytes, at most 259 of them
   PlatformHandle handle;
@@ -37,15 +40,8 @@ struct Dcb {
   std::uint32_t size = 0;  // length as the channel sees it
   std::uint32_t position = 0;
   std::uint16_t column = 0;  // print column of the next byte, 0 = start of line
-  std::uint16_t width = 0;   // 0 = no line wrapping; never set otherwise here
   std::uint16_t recordLength = DEFAULT_RECORD_LENGTH;
-  std::unique_ptr<std::byte[]> recordBuffer;  // kind 4 only
-  // Byte reads are served from it: it holds `readHeld` bytes of the file
-  // from offset `readStart`, as the last read that went to the platform
-  // found them. Any write to the file through the tool empties it.
-  std::unique_ptr<std::byte[]> readBuffer;
-  std::uint32_t readStart = 0;
-  std::uint32_t readHeld = 0;
+  ChannelBuffer buffer;
 
   // The platform has no sharing modes, so each open remembers its own
   // access and sharing, and the file's identity, to check later opens.
@@ -53,9 +49,19 @@ struct Dcb {
   ShareBits share = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+
+  // The channels open on one file form a ring through this link, so that a
+  // write reaches the others' buffers without a look at every channel; a
+  // channel alone on its file links to itself.
+  Dcb* nextOnFile = this;
 };
 
 // Two channels on one file, whatever names they were opened by.
 inline bool isSameFile(const Dcb& a, const Dcb& b) { return a.device == b.device && a.inode == b.inode; }
+
+inline bool isAloneOnFile(const Dcb& dcb) { return dcb.nextOnFile == &dcb; }
+
+// Puts `joining`, alone so far, into the ring of `member`'s file.
+void joinFileRing(Dcb& joining, Dcb& member);
 
 }  // namespace tilekml

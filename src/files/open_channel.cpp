@@ -4,23 +4,21 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "errors/error_signal.h"
+#include "files/channel_io.h"
+#include "files/channel_modes.h"
+#include "files/channel_name.h"
 #include "files/file_channels.h"
 #include "files/file_names.h"
 
 namespace tilekml {
 namespace {
 
-constexpr std::uint16_t MAX_MODE = 11;
 constexpr std::size_t MAX_OPTION_LENGTH = 63;  // 64 bytes with its NUL
-
-constexpr std::uint16_t SHARE_DEFAULT = 0;
-constexpr std::uint16_t SHARE_READ = 1;
-constexpr std::uint16_t SHARE_WRITE = 2;
-constexpr std::uint16_t SHARE_READ_WRITE = 3;
-constexpr std::uint16_t SHARE_NONE = 4;  // and every larger value
 
 struct ModeRule {
   FileKind kind;
@@ -45,29 +43,29 @@ constexpr ModeRule MODE_RULES[MAX_MODE + 1] = {
     {FileKind::SequentialOutput, FileAccess::Write, OpenRule::OpenOrCreate, true},
 };
 
-bool isRandomMode(std::uint16_t mode) { return mode >= 4 && mode <= 7; }
+bool isRandomMode(std::uint16_t mode) { return mode >= MODE_RANDOM_READ && mode <= MODE_RANDOM_EXISTING; }
 
 // Each mode refuses some sharings and fills in its default for 0.
 void applySharingRules(std::uint16_t& mode, std::uint16_t& share) {
   switch (mode) {
-    case 0:
+    case MODE_RANDOM:
       if (share != SHARE_DEFAULT) signalError(ERR_BAD_MODE, LOC_OPEN_MODE0_SHARING);
-      mode = 6;
+      mode = MODE_RANDOM_READ_WRITE;
       share = SHARE_READ_WRITE;
       break;
-    case 1:
+    case MODE_SEQUENTIAL_INPUT:
       if (share == SHARE_WRITE) signalError(ERR_BAD_MODE, LOC_OPEN_MODE1_SHARING);
       if (share == SHARE_DEFAULT) share = SHARE_READ_WRITE;
       break;
-    case 2:
-    case 3:
-    case 11:
+    case MODE_SEQUENTIAL_NEW:
+    case MODE_APPEND:
+    case MODE_SEQUENTIAL_REPLACE:
       if (share == SHARE_WRITE || share == SHARE_READ_WRITE) {
         signalError(ERR_BAD_MODE, LOC_OPEN_OUTPUT_SHARING);
       }
       if (share == SHARE_DEFAULT) share = SHARE_READ;
       break;
-    case 7:
+    case MODE_RANDOM_EXISTING:
       share = SHARE_READ_WRITE;
       break;
     default:
@@ -80,21 +78,46 @@ ShareBits shareBitsOf(std::uint16_t share) { return share >= SHARE_NONE ? 0 : st
 
 [[noreturn]] void failOpen(ErrorCode code) { signalError(code, LOC_OPEN_FILE); }
 
+// A refused name carries the code its open fails with.
+[[noreturn]] void failOpen(const Refusal& refusal) { failOpen(static_cast<ErrorCode>(refusal.error)); }
+
 [[noreturn]] void failOpenSystem(const ChannelTable& table, int platformError) {
   signalError(systemErrorCode(table, platformError), LOC_OPEN_FILE);
 }
 
-// A record length option: decimal digits only, 1..2048.
-bool readRecordOption(std::string_view option, std::uint16_t& out) {
-  if (option.empty() || option.size() > 4) return false;
-  unsigned value = 0;
-  for (char c : option) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
+// A name as given: the file's name, and the option that parentheses in it
+// carried.
+struct GivenName {
+  std::string file;
+  std::optional<std::string> option;
+};
+
+GivenName takeOption(std::string_view name, bool optionAllowed) {
+  GivenName given{std::string(name), std::nullopt};
+  std::size_t open = given.file.find('(');
+  if (!optionAllowed || open == std::string::npos) return given;
+  std::size_t close = given.file.find(')', open + 1);
+  if (close == std::string::npos) failOpen(ERR_INVALID_ARGUMENT);
+  given.option = given.file.substr(open + 1, close - open - 1);
+  given.file = given.file.substr(0, open) + given.file.substr(close + 1);
+  if (given.file.size() >= MAX_NAME_LENGTH || given.option->size() > MAX_OPTION_LENGTH) {
+    failOpen(ERR_INVALID_ARGUMENT);
   }
-  if (value < 1 || value > MAX_RECORD_LENGTH) return false;
-  out = static_cast<std::uint16_t>(value);
-  return true;
+  return given;
+}
+
+// The name's rules, then the directory it leads to, held open, and the full
+// path in the tool's bytes.
+NamedEntry locateGivenName(const ChannelTable& table, const GivenName& given, std::string& fullPath) {
+  Result<std::string> systemName = checkChannelName(table, given.file, given.option);
+  if (!systemName.ok()) failOpen(systemName.refusal());
+  NamedEntry where;
+  if (int error = locateEntry(systemName.value(), where)) failOpenSystem(table, error);
+  // An over-long full path is a bad name; no system call failed, so no
+  // platform error is recorded for it.
+  if (Result<> fits = checkFullPath(table, where, given.file); !fits.ok()) failOpen(fits.refusal());
+  fullPath = toolBytesPath(table, where.fullPath);
+  return where;
 }
 
 // Both opens must allow what the other one does.
@@ -104,60 +127,58 @@ bool sharingAllows(const Dcb& held, FileAccess access, ShareBits share) {
   return (wanted & ~held.share) == 0 && (holding & ~share) == 0;
 }
 
-// The option, the name and the file itself, once the name, channel, mode
-// and sharing have passed: everything that fails here fails at the file
-// site.
+// A channel already open on the same file, or null; one whose sharing
+// refuses this open fails it.
+Dcb* checkSharing(const ChannelTable& table, const Dcb& opening, FileAccess access, ShareBits share) {
+  Dcb* sameFile = nullptr;
+  for (const std::unique_ptr<Dcb>& held : table.dcbs) {
+    if (held && isSameFile(*held, opening)) {
+      if (!sharingAllows(*held, access, share)) failOpenSystem(table, EBUSY);  // the violation the platform cannot see
+      sameFile = held.get();
+    }
+  }
+  return sameFile;
+}
+
+// A file open on several channels is written at once by each of them, so
+// that every channel reads what the others wrote: the ones already open
+// put their waiting bytes into the file first.
+void joinChannelsOnFile(const ChannelTable& table, Dcb& opening, Dcb& member, FileStatus& status) {
+  Dcb* held = &member;
+  do {
+    if (int error = stopWriteBehind(*held)) failOpenSystem(table, error);
+    held = held->nextOnFile;
+  } while (held != &member);
+  joinFileRing(opening, member);
+  if (int error = queryFileStatus(opening.handle, status)) failOpenSystem(table, error);
+}
+
+// An append goes on at the end, over an end-of-file byte an earlier close
+// left there.
+void positionForAppend(const ChannelTable& table, Dcb& dcb) {
+  dcb.position = dcb.size;
+  if (dcb.size == 0) return;
+  char last = 0;
+  std::size_t got = 0;
+  if (int error = readFileAt(dcb.handle, &last, 1, dcb.size - 1, got)) failOpenSystem(table, error);
+  if (got == 1 && last == END_OF_FILE_BYTE) {
+    --dcb.size;
+    --dcb.position;
+  }
+}
+
+// Everything after the checks of the name's length, the channel and the
+// mode; all that fails here fails at the file site.
 void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t mode, std::uint16_t share,
                        std::uint16_t channel, bool optionAllowed, std::int32_t givenRecordLength) {
-  std::uint16_t recordLength =
-      givenRecordLength == 0 ? DEFAULT_RECORD_LENGTH : static_cast<std::uint16_t>(givenRecordLength);
-
-  std::string fileName(name);
-  std::string option;
-  bool hasOption = false;
-  std::size_t open = fileName.find('(');
-  if (optionAllowed && open != std::string::npos) {
-    std::size_t close = fileName.find(')', open + 1);
-    if (close == std::string::npos) failOpen(ERR_INVALID_ARGUMENT);
-    option = fileName.substr(open + 1, close - open - 1);
-    fileName = fileName.substr(0, open) + fileName.substr(close + 1);
-    if (fileName.size() >= MAX_NAME_LENGTH || option.size() > MAX_OPTION_LENGTH) {
-      failOpen(ERR_INVALID_ARGUMENT);
-    }
-    hasOption = true;
-  }
-
-  if (fileName.empty()) failOpen(ERR_BAD_FILE_NAME);
-  // The tool opens no devices: the keyboard, screen, printers and serial
-  // ports are refused as file names.
-  if (isDeviceName(fileName)) failOpen(ERR_BAD_FILE_NAME);
-  // There are no drive letters here: a name that passes is used as it is.
-  if (!hasAcceptableDrivePrefix(fileName)) failOpen(ERR_INVALID_ARGUMENT);
-  if (hasOption && !readRecordOption(option, recordLength)) failOpen(ERR_INVALID_ARGUMENT);
-  // A NUL would cut the name short, so the file opened would be another.
-  if (hasWildcard(fileName) || fileName.find('\0') != std::string::npos) {
-    failOpen(ERR_BAD_FILE_NAME);
-  }
-
-  const ModeRule& rule = MODE_RULES[mode];
+  GivenName given = takeOption(name, optionAllowed);
+  std::string fullPath;
+  NamedEntry where = locateGivenName(table, given, fullPath);
   // Memory the open cannot have is code 7 at the file site.
   std::unique_ptr<Dcb> dcb = allocateOrSignal([] { return std::make_unique<Dcb>(); }, LOC_OPEN_FILE);
-  if (rule.kind == FileKind::Random) {
-    dcb->recordBuffer =
-        allocateOrSignal([&] { return std::make_unique_for_overwrite<std::byte[]>(recordLength); }, LOC_OPEN_FILE);
-  }
+  dcb->path = std::move(fullPath);
 
-  // Every check above counts and looks at the tool's own bytes; the file
-  // system gets the name in its own encoding, or no file at all.
-  std::string systemName;
-  if (!fileSystemName(table, fileName, systemName)) failOpen(ERR_BAD_FILE_NAME);
-  NamedEntry where;
-  if (int error = locateEntry(systemName, where)) failOpenSystem(table, error);
-  dcb->path = toolBytesPath(table, where.fullPath);
-  // An over-long full path is a bad name; no system call failed, so no
-  // platform error is recorded for it.
-  if (dcb->path.size() > MAX_FULL_PATH) failOpen(ERR_BAD_FILE_NAME);
-
+  const ModeRule& rule = MODE_RULES[mode];
   // A file the channel may write is never reached through a link planted at
   // its name, whether the open creates it, truncates it or writes into it.
   LinkRule links = rule.access == FileAccess::Read ? LinkRule::Follow : LinkRule::Refuse;
@@ -172,14 +193,11 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   dcb->inode = status.inode;
 
   ShareBits shareBits = shareBitsOf(share);
-  for (const std::unique_ptr<Dcb>& held : table.dcbs) {
-    if (held && isSameFile(*held, *dcb) && !sharingAllows(*held, rule.access, shareBits)) {
-      failOpenSystem(table, EBUSY);  // the sharing violation the platform cannot see
-    }
-  }
+  Dcb* sameFile = checkSharing(table, *dcb, rule.access, shareBits);
+  if (sameFile != nullptr) joinChannelsOnFile(table, *dcb, *sameFile, status);
   // Truncation waits for the sharing check, so a refused open changes nothing.
   if (rule.truncate && status.isRegular && status.size != 0) {
-    forgetReadBytes(table, *dcb);
+    for (Dcb* other = dcb->nextOnFile; other != dcb.get(); other = other->nextOnFile) other->buffer.held = 0;
     if (int error = truncateFile(dcb->handle)) failOpenSystem(table, error);
     status.size = 0;
   }
@@ -189,29 +207,19 @@ void openFileOnChannel(ChannelTable& table, std::string_view name, std::uint16_t
   dcb->size = static_cast<std::uint32_t>(status.size);
   dcb->position = 0;
   dcb->column = 0;
-  dcb->width = 0;
-  dcb->recordLength = recordLength;
+  // The name's checks have read the option already.
+  dcb->recordLength = given.option        ? *readRecordOption(*given.option)
+                      : givenRecordLength ? static_cast<std::uint16_t>(givenRecordLength)
+                                          : DEFAULT_RECORD_LENGTH;
   dcb->access = rule.access;
   dcb->share = shareBits;
+  if (rule.kind == FileKind::Append) positionForAppend(table, *dcb);
 
-  if (rule.kind == FileKind::Append) {
-    dcb->position = dcb->size;
-    // The next write replaces an end-of-file byte left by an earlier close.
-    if (dcb->size != 0) {
-      char last = 0;
-      std::size_t got = 0;
-      if (int error = readFileAt(dcb->handle, &last, 1, dcb->size - 1, got)) {
-        failOpenSystem(table, error);
-      }
-      if (got == 1 && last == END_OF_FILE_BYTE) {
-        --dcb->size;
-        --dcb->position;
-      }
-    }
-  }
-
-  dcb->readBuffer =
-      allocateOrSignal([] { return std::make_unique_for_overwrite<std::byte[]>(READ_BUFFER_SIZE); }, LOC_OPEN_FILE);
+  dcb->buffer.bytes =
+      allocateOrSignal([] { return std::make_unique_for_overwrite<std::byte[]>(CHANNEL_BUFFER_SIZE); }, LOC_OPEN_FILE);
+  // Writes wait in the buffer only in a regular file that this channel
+  // alone has open, and only in a run that asks for it.
+  dcb->buffer.direct = !table.writeBehind || !status.isRegular || sameFile != nullptr;
   table.dcbs[channel] = std::move(dcb);
 }
 

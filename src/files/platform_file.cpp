@@ -1,6 +1,7 @@
 #include "files/platform_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,33 @@ int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t coun
     done += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+int reserveFileSpace(const PlatformHandle& file, std::uint64_t offset, std::uint64_t length) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return errno;
+  if (limit.rlim_cur != RLIM_INFINITY && offset + length > limit.rlim_cur) return EFBIG;
+#ifdef FALLOC_FL_KEEP_SIZE
+  int result;
+  do {
+    result = ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+#else
+  (void)file;
+  return EOPNOTSUPP;
+#endif
+}
+
+int releaseSpaceBeyondEnd(const PlatformHandle& file) {
+  struct stat st;
+  if (::fstat(file.fd(), &st) != 0) return errno;
+  // Cutting a file to its own length frees what lies allocated past it.
+  int result;
+  do {
+    result = ::ftruncate(file.fd(), st.st_size);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
 }
 
 int locateEntry(std::string_view name, NamedEntry& out) {

@@ -92,7 +92,21 @@ int readFileAt(const PlatformHandle& file, char* buffer, std::size_t count, std:
 // part of it has grown the file past `size`, the file is cut back to
 // `size`: it then holds only whole writes, and the end-of-file byte that a
 // closing sequential file gets lands after them, not inside a torn item.
+// A `size` of KEEP_TORN_WRITE keeps every byte that reached the file.
+inline constexpr std::uint64_t KEEP_TORN_WRITE = UINT64_MAX;
 int writeFileAt(const PlatformHandle& file, const char* buffer, std::size_t count, std::uint64_t offset,
                 std::uint64_t size);
+
+// Allocates the space of `length` bytes from `offset` without changing the
+// file's length, so that writes there cannot find the disk full. Fails
+// where the file system cannot reserve space (EOPNOTSUPP), for a file that
+// is no regular file, when the disk has not the room (ENOSPC; nothing is
+// kept then), and past the process's file size limit (EFBIG), which only a
+// write may meet, at the statement that makes it.
+int reserveFileSpace(const PlatformHandle& file, std::uint64_t offset, std::uint64_t length);
+
+// Gives back the space reserved past the file's length; the length and the
+// bytes stay. Only async-signal-safe calls, for the fault report.
+int releaseSpaceBeyondEnd(const PlatformHandle& file);
 
 }  // namespace tilekml

@@ -1,13 +1,11 @@
 // Print statements to a file channel: the column kept across statements,
-// the separators, and one unbuffered write per item.
-#include <algorithm>
-#include <cerrno>
+// the separators, and one write per item.
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <utility>
 
 #include "errors/error_signal.h"
+#include "files/channel_io.h"
 #include "files/file_channels.h"
 #include "numeric/number_text.h"
 
@@ -77,16 +75,7 @@ void printToFile(ChannelTable& table, std::string& text, Separator separator, Pr
   dcb->column = column;
 
   if (!isPrintable(dcb->kind)) signalError(ERR_BAD_MODE, sites.write);
-  std::uint64_t end = std::uint64_t{dcb->position} + text.size();
-  if (end > std::numeric_limits<std::uint32_t>::max()) {
-    signalError(systemErrorCode(table, EFBIG), sites.write);
-  }
-  forgetReadBytes(table, *dcb);
-  if (int error = writeFileAt(dcb->handle, text.data(), text.size(), dcb->position, dcb->size)) {
-    signalError(systemErrorCode(table, error), sites.write);
-  }
-  dcb->position = static_cast<std::uint32_t>(end);
-  dcb->size = std::max(dcb->size, dcb->position);
+  writeAtPosition(table, *dcb, text.data(), text.size(), sites.write);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "overlay/final_output.h"
 
+#include "errors/error_signal.h"
+#include "files/channel_buffer.h"
+#include "files/channel_modes.h"
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
@@ -14,29 +17,25 @@ namespace {
 
 constexpr std::uint16_t WORK_CHANNEL = 1;
 constexpr std::uint16_t OUTPUT_CHANNEL = 2;
-constexpr std::uint16_t MODE_BINARY_READ = 8;
-constexpr std::uint16_t MODE_BINARY_NEW = 9;
-constexpr std::uint16_t SHARE_OTHERS_READ_WRITE = 3;
-constexpr std::int32_t FROM_START = 0;
-// The byte count 0 moves as many bytes as the string holds.
-constexpr std::uint32_t STRING_LENGTH = 0;
+// A block of a channel buffer's size is read with one call and written
+// with one.
+constexpr std::size_t COPY_BLOCK_SIZE = CHANNEL_BUFFER_SIZE;
 
 }  // namespace
 
 void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   Arithmetic ar(rt.arith);
 
-  // A one-byte buffer: each read and each write moves exactly one byte.
+  // Each read and each write moves as many bytes as the buffer holds.
   beginStatement(rt, lines::MAKE_COPY_BUFFER);
-  StringValue buffer;
-  assignString(buffer, " ");
+  StringValue buffer = allocateOrSignal([] { return StringValue(COPY_BLOCK_SIZE, ' '); }, LOC_STRING_COPY_MEMORY);
 
   beginStatement(rt, lines::OPEN_WATCH_FOR_COPY);
-  openChannel(rt.channels, WORK_FILE_NAME, MODE_BINARY_READ, SHARE_OTHERS_READ_WRITE, WORK_CHANNEL);
+  openChannel(rt.channels, WORK_FILE_NAME, MODE_BINARY_READ, SHARE_READ_WRITE, WORK_CHANNEL);
   beginStatement(rt, lines::TAKE_WATCH_LENGTH);
   std::int32_t size = fileLength(rt.channels, WORK_CHANNEL);
   beginStatement(rt, lines::OPEN_OUTPUT_FILE);
-  openChannel(rt.channels, outputFileNameOf(rt, fileName, layers::KML_FILE), MODE_BINARY_NEW, SHARE_OTHERS_READ_WRITE,
+  openChannel(rt.channels, outputFileNameOf(rt, fileName, layers::KML_FILE), MODE_BINARY_NEW, SHARE_READ_WRITE,
               OUTPUT_CHANNEL);
 
   // Offsets 0 to size - 2: every byte but the final end-of-file byte.
@@ -45,13 +44,16 @@ void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   std::int32_t offset = 0;
   while (offset <= last) {
     beginStatement(rt, lines::COPY_SEEK);
-    seekChannel(rt.channels, WORK_CHANNEL, static_cast<std::uint32_t>(offset), FROM_START);
+    seekChannel(rt.channels, WORK_CHANNEL, static_cast<std::uint32_t>(offset), SEEK_FROM_START);
     beginStatement(rt, lines::COPY_GET_BYTE);
-    getBytes(rt.channels, WORK_CHANNEL, STRING_LENGTH, buffer);
+    // The last block is what is left.
+    auto left = static_cast<std::size_t>(std::int64_t{last} - offset + 1);
+    if (left < buffer.size()) buffer.resize(left);
+    getBytes(rt.channels, WORK_CHANNEL, WHOLE_STRING, buffer);
     beginStatement(rt, lines::COPY_PUT_BYTE);
-    putBytes(rt.channels, OUTPUT_CHANNEL, STRING_LENGTH, buffer);
+    putBytes(rt.channels, OUTPUT_CHANNEL, WHOLE_STRING, buffer);
     beginStatement(rt, lines::COPY_NEXT_OFFSET);
-    stepInt32(offset, 1);
+    stepInt32(offset, static_cast<std::int32_t>(buffer.size()));
   }
 
   beginStatement(rt, lines::CLOSE_COPY_FILES);

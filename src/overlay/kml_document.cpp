@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/channel_modes.h"
 #include "files/file_channels.h"
 #include "numeric/arithmetic.h"
 #include "numeric/conversions.h"
@@ -13,8 +14,6 @@ namespace tilekml {
 namespace {
 
 constexpr std::uint16_t KML_CHANNEL = 2;
-constexpr std::uint16_t MODE_SEQUENTIAL_NEW = 2;
-constexpr std::uint16_t SHARE_OTHERS_READ = 1;
 
 const StringValue NAME_MARK = "new/";
 
@@ -120,7 +119,7 @@ std::string kmlNumber(std::string printItemText) {
 
 void writeKmlDocument(Runtime& rt, TileTable& table, std::int16_t tileTotal) {
   beginStatement(rt, lines::OPEN_WATCH_FILE);
-  openChannel(rt.channels, WORK_FILE_NAME, MODE_SEQUENTIAL_NEW, SHARE_OTHERS_READ, KML_CHANNEL);
+  openChannel(rt.channels, WORK_FILE_NAME, MODE_SEQUENTIAL_NEW, SHARE_READ, KML_CHANNEL);
   writeHead(rt);
 
   beginStatement(rt, lines::FIRST_OVERLAY);

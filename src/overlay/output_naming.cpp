@@ -1,25 +1,17 @@
 #include "overlay/output_naming.h"
 
-#include "errors/error_codes.h"
-#include "files/file_names.h"
+#include "files/channel_name.h"
 
 namespace tilekml {
 
 Result<> checkFileName(const ChannelTable& names, const std::string& name) {
-  auto refused = [&](std::string reason) { return Refusal{name + ": " + std::move(reason), ERR_BAD_FILE_NAME}; };
-  if (name.size() > MAX_NAME_LENGTH) {
-    return refused("the name is longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes");
-  }
-  if (hasWildcard(name)) return refused("a file name may not hold \"?\" or \"*\"");
-  if (isDeviceName(name)) return refused("a device name is no file name");
-  if (!hasAcceptableDrivePrefix(name)) return refused("the text before the colon is no drive letter");
-  std::string onDisk;
-  if (!fileSystemName(names, name, onDisk)) return refused("the file system's encoding cannot hold the name");
+  Result<std::string> onDisk = checkChannelName(names, name);
+  if (!onDisk.ok()) return onDisk.refusal();
+  // A directory that cannot be looked at is for the check of the new file
+  // to name.
   NamedEntry where;
-  if (locateEntry(onDisk, where) == 0 && toolBytesPath(names, where.fullPath).size() > MAX_FULL_PATH) {
-    return refused("its full path is longer than " + std::to_string(MAX_FULL_PATH) + " bytes");
-  }
-  return DONE;
+  if (locateEntry(onDisk.value(), where) != 0) return DONE;
+  return checkFullPath(names, where, name);
 }
 
 std::string outputFileNameOf(const Runtime& rt, std::string_view answer, const layers::OutputKind& kind) {
@@ -29,9 +21,12 @@ std::string outputFileNameOf(const Runtime& rt, std::string_view answer, const l
 }
 
 Result<std::string> outputPathOf(const Runtime& rt, const std::string& name) {
-  if (Result<> checked = checkFileName(rt.channels, name); !checked.ok()) return checked.refusal();
-  std::string onDisk;
-  if (!fileSystemName(rt.channels, name, onDisk)) return Refusal{name, ERR_BAD_FILE_NAME};
+  Result<std::string> onDisk = checkChannelName(rt.channels, name);
+  if (!onDisk.ok()) return onDisk.refusal();
+  NamedEntry where;
+  if (locateEntry(onDisk.value(), where) == 0) {
+    if (Result<> fits = checkFullPath(rt.channels, where, name); !fits.ok()) return fits.refusal();
+  }
   return onDisk;
 }
 

@@ -14,9 +14,10 @@
 namespace tilekml {
 
 // Why the tool refuses `name` (code page 932) as the name of a new file, by
-// the rules its channels apply: too long, a wildcard, a device, no drive
-// before a colon, a full path too long, or a name the file system's
-// encoding cannot hold. The reason names the file.
+// the rules its channels apply (too long, empty, a device, no drive before
+// a colon, a wildcard or a NUL, a name the file system's encoding cannot
+// hold, a full path too long). The reason names the file; its error is the
+// runtime error an open of that name raises.
 Result<> checkFileName(const ChannelTable& names, const std::string& name);
 
 // The output's name (code page 932) for the run's answer: the answer and

@@ -60,6 +60,7 @@ struct FaultReportState {
   bool installed = false;
   const RunState* run = nullptr;
   Terminal* terminal = nullptr;
+  ChannelTable* channels = nullptr;
   char keyDirectory[STORE_PATH_MAX] = {};  // empty: no store to write
   char storePath[STORE_PATH_MAX] = {};
   AlertPart alertHead{};  // up to the line number
@@ -159,6 +160,8 @@ void reportFault(int signal, siginfo_t* info, void*) {
     // Terminal::restore is called from here, so it keeps to what is safe in
     // a signal handler: tcsetattr of the saved mode and write(2).
     if (state.terminal != nullptr) state.terminal->restore();
+    // A fault leaves the files as a run that wrote each item at once would.
+    if (state.channels != nullptr) settleAllChannels(*state.channels);
 
     std::string_view module = moduleOf(state.run);
     std::uint16_t line = state.run != nullptr ? state.run->line : 0;
@@ -179,10 +182,11 @@ void reportFault(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* terminal) {
+void installFaultReport(const RunState* run, const StoreRoots* roots, Terminal* terminal, ChannelTable* channels) {
   if (state.installed) removeFaultReport();
   state.run = run;
   state.terminal = terminal;
+  state.channels = channels;
   state.keyDirectory[0] = '\0';
   state.storePath[0] = '\0';
   if (roots != nullptr) {
@@ -236,6 +240,7 @@ void removeFaultReport() {
   }
   state.run = nullptr;
   state.terminal = nullptr;
+  state.channels = nullptr;
   state.installed = false;
 }
 

@@ -71,8 +71,11 @@ int startRun(Runtime& rt, Terminal& terminal, std::string_view executable, const
   rt.run.interruptEnabled = true;
   openConsole(rt.console, terminal);
   rt.channels.store = &rt.store;
+  // The run's channels let their writes wait in their buffers: every end of
+  // the run below puts them into the files.
+  rt.channels.writeBehind = true;
   prepareFileNames(rt);
-  installFaultReport(&rt.run, &rt.store, &terminal);
+  installFaultReport(&rt.run, &rt.store, &terminal, &rt.channels);
   rt.arith = ArithmeticState{};
   try {
     runProgram(rt, program);

@@ -9,6 +9,7 @@
 #include "errors/error_log.h"
 #include "errors/message_catalogue.h"
 #include "errors/write_all.h"
+#include "files/channel_table.h"
 #include "run/run_end.h"
 
 namespace tilekml {
@@ -111,6 +112,8 @@ void raiseError(Runtime& rt, ErrorCode code, LocationCode location) {
   rt.errors.last.module = rt.run.moduleName;
   rt.errors.inProgress = true;
   if (code == ERR_INTERRUPTED) interruptRun(rt);
+  // While the report is shown, the files hold every byte written so far.
+  writeWaitingBytes(rt.channels);
   reportError(rt, rt.errors.last);
   rt.errors.terminating = true;
   finishRun(rt);
@@ -130,6 +133,7 @@ void awaitKey(Runtime& rt, std::string_view prompt) {
 }
 
 void interruptRun(Runtime& rt) {
+  writeWaitingBytes(rt.channels);
   if (rt.run.frontend == Frontend::CommandLine) {
     writeDiagnostic(rt, rt.run.programName + ": interrupted at line " + std::to_string(rt.run.line));
   } else {
@@ -141,6 +145,7 @@ void interruptRun(Runtime& rt) {
 
 void refuseRun(Runtime& rt, std::string_view message) {
   rt.errors.inProgress = true;
+  writeWaitingBytes(rt.channels);
   rt.run.exitStatus = EXIT_BAD_ARGUMENTS;
   if (rt.run.frontend == Frontend::CommandLine) {
     writeDiagnostic(rt, rt.run.programName + ": " + std::string(message));

@@ -131,13 +131,30 @@ bool stopWhenTheWorkFileAppears(ChildProcess& child, const std::string& dir) {
   return seen;
 }
 
-TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
+// A full disk, where space can be reserved for the bytes that wait in a
+// channel's buffer, and where it cannot, so that every write goes to the
+// file at once: the same report, the same files.
+class DiskFull : public ::testing::TestWithParam<bool> {
+ protected:
+  BinaryResult run(const SmallDisk& disk) {
+    BinaryRun run{ANSWERS + "k\n", disk.path(), disk.env(), {}};
+    run.withoutSpaceReservation = GetParam();
+    return runBinary(run);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Reliability, DiskFull, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& param) {
+  return param.param ? "WithoutSpaceReservation" : "WithSpaceReservation";
+});
+
+TEST_P(DiskFull, WhileTheDocumentIsWritten) {
   // Disks of a few sizes, so the disk fills inside different pieces.
   for (std::size_t pages = 16; pages < 24; ++pages) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
     SmallDisk disk(pages * 4096);
     if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), {}});
+    BinaryResult result = run(disk);
+    if (result.status == RESERVATION_UNAVAILABLE) GTEST_SKIP() << "no system call filter to refuse reservations";
     EXPECT_EQ(result.status, 1);
     auto [line, code] = reportedError(result.out);
     EXPECT_EQ(code, 67);
@@ -170,15 +187,19 @@ TEST(Reliability, DiskFullWhileTheDocumentIsWritten) {
   }
 }
 
-TEST(Reliability, DiskFullDuringTheCopyKeepsTheTemporaryFile) {
+TEST_P(DiskFull, DuringTheCopyKeepsTheTemporaryFile) {
   const std::size_t documentSize = referenceDocument().size() + 1;
   const std::size_t page = 4096;
   SmallDisk disk((documentSize + page - 1) / page * page + 16 * page);
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", disk.path(), disk.env(), {}});
+  BinaryResult result = run(disk);
+  if (result.status == RESERVATION_UNAVAILABLE) GTEST_SKIP() << "no system call filter to refuse reservations";
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with(errorReport(lines::COPY_PUT_BYTE, 67)));
   EXPECT_EQ(readFile(disk.file("watch.km")), referenceDocument() + "\x1a");
+  // The final file holds every byte the disk took: the 16 pages the work
+  // file left free.
+  EXPECT_EQ(readFile(disk.file("out.kml")), referenceDocument().substr(0, 16 * page));
 }
 
 TEST(Reliability, DirectoryThatCannotBeWritten) {

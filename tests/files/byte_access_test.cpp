@@ -202,15 +202,8 @@ TEST_F(ByteAccessTest, AFullDiskRaises67AndChangesNothing) {
   EXPECT_EQ(fileLength(table_, 1), 0);
 }
 
-// A text whose every byte tells its offset apart from its neighbours'.
-std::string patternOf(std::size_t size) {
-  std::string text(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('!' + (i * 7 + i / 251) % 90);
-  return text;
-}
-
 TEST_F(ByteAccessTest, ReadsInAndAcrossAndBeyondTheReadBufferGiveTheFilesBytes) {
-  const std::string text = patternOf(3 * READ_BUFFER_SIZE + 17);
+  const std::string text = patternOf(3 * CHANNEL_BUFFER_SIZE + 17);
   writeBytes("big", text);
   openChannel(table_, "big", 8, 3, 1);
   struct Read {
@@ -219,12 +212,12 @@ TEST_F(ByteAccessTest, ReadsInAndAcrossAndBeyondTheReadBufferGiveTheFilesBytes) 
   };
   const Read reads[] = {
       {0, 1},
-      {5, 3},                          // inside what the first read brought in
-      {READ_BUFFER_SIZE - 2, 5},       // across its end
-      {1, READ_BUFFER_SIZE + 100},     // longer than the buffer itself
-      {READ_BUFFER_SIZE - 1, 1},       // back before the last fill
-      {3 * READ_BUFFER_SIZE + 16, 1},  // the last byte
-      {2 * READ_BUFFER_SIZE, READ_BUFFER_SIZE + 17},
+      {5, 3},                             // inside what the first read brought in
+      {CHANNEL_BUFFER_SIZE - 2, 5},       // across its end
+      {1, CHANNEL_BUFFER_SIZE + 100},     // longer than the buffer itself
+      {CHANNEL_BUFFER_SIZE - 1, 1},       // back before the last fill
+      {3 * CHANNEL_BUFFER_SIZE + 16, 1},  // the last byte
+      {2 * CHANNEL_BUFFER_SIZE, CHANNEL_BUFFER_SIZE + 17},
   };
   for (const Read& r : reads) {
     seekChannel(table_, 1, r.offset, 0);
@@ -248,7 +241,7 @@ bool readCalls(std::uint64_t& out) {
 TEST_F(ByteAccessTest, OneByteReadsGoToThePlatformOncePerBufferLoad) {
   std::uint64_t before = 0;
   if (!readCalls(before)) GTEST_SKIP() << "the kernel counts no read calls here";
-  const std::string text = patternOf(4 * READ_BUFFER_SIZE);
+  const std::string text = patternOf(4 * CHANNEL_BUFFER_SIZE);
   writeBytes("big", text);
   openChannel(table_, "big", 8, 3, 1);
   ASSERT_TRUE(readCalls(before));

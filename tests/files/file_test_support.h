@@ -60,6 +60,13 @@ inline void writeBytes(const std::string& name, const std::string& bytes) {
   out << bytes;
 }
 
+// A text whose every byte tells its offset apart from its neighbours'.
+inline std::string patternOf(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('!' + (i * 7 + i / 251) % 90);
+  return text;
+}
+
 inline bool exists(const std::string& name) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));

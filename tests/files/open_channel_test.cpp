@@ -226,10 +226,8 @@ TEST_F(OpenChannelTest, EachModeOpensOrCreatesAsItsRowSays) {
     EXPECT_EQ(dcb->size, c.size) << "mode " << c.mode << " with " << (c.before ? c.before : "none");
     EXPECT_EQ(dcb->position, c.position) << "mode " << c.mode;
     EXPECT_EQ(dcb->column, 0);
-    EXPECT_EQ(dcb->width, 0);
     EXPECT_EQ(dcb->recordLength, DEFAULT_RECORD_LENGTH);
-    EXPECT_EQ(dcb->recordBuffer != nullptr, c.kind == FileKind::Random) << "mode " << c.mode;
-    EXPECT_NE(dcb->readBuffer, nullptr);
+    EXPECT_NE(dcb->buffer.bytes, nullptr);
     EXPECT_EQ(dcb->path, path("f"));
     EXPECT_EQ(readBytes("f"), c.after) << "mode " << c.mode;
     table_.dcbs[7].reset();  // drop the channel without the end-of-file byte

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "console/terminal.h"
 #include "errors/store_fixture.h"
 #include "errors/store_lock.h"
+#include "files/file_channels.h"
 #include "run/fault_report.h"
 #include "run/run_state.h"
 #include "support/process_state.h"
@@ -179,6 +181,36 @@ TEST_F(FaultReport, FaultWhileItsOwnWriteHoldsTheLockStillRecords) {
   EXPECT_EQ(findValue(values, "XLINE")->number, 123u);
   ASSERT_NE(findValue(values, "LINE"), nullptr);
   EXPECT_EQ(findValue(values, "LINE")->number, 99u);
+}
+
+TEST_F(FaultReport, FaultPutsTheWaitingBytesIntoTheirFiles) {
+  const std::string document = base + "/doc";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDERR_FILENO);  // the alert
+    ChannelTable channels;
+    channels.writeBehind = true;
+    openChannel(channels, document, 2, 1, 2);
+    selectPrintChannel(channels, 2);
+    printItem(channels, "<kml>", Separator::NewLine);
+    RunState run;
+    installFaultReport(&run, &roots, nullptr, &channels);
+    writeThroughNull();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  // What was written, as a run that wrote each item at once leaves it: no
+  // end-of-file byte, since the channel was never closed.
+  EXPECT_EQ(readFile(document), "<kml>\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(document.c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, CHANNEL_BUFFER_SIZE) << "the space reserved past the end is given back";
 }
 
 void otherHandler(int) {}

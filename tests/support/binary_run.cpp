@@ -1,17 +1,25 @@
 #include "support/binary_run.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -22,6 +30,30 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
+#if defined(__x86_64__)
+constexpr std::uint32_t THIS_ARCHITECTURE = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t THIS_ARCHITECTURE = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t THIS_ARCHITECTURE = 0;
+#endif
+
+// In the child: from here on fallocate(2) fails as on a file system that
+// cannot reserve space (EOPNOTSUPP), for this process and what it runs.
+bool refuseSpaceReservation() {
+  if (THIS_ARCHITECTURE == 0) return false;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, THIS_ARCHITECTURE, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fallocate, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // In the child: standard streams on the given descriptors, then the tool.
 [[noreturn]] void execTool(const BinaryRun& run, int in, int out, int err) {
   dup2(in, 0);
@@ -31,6 +63,7 @@ constexpr uid_t NOBODY = 65534;
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
   if (run.asNobody && getuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
+  if (run.withoutSpaceReservation && !refuseSpaceReservation()) _exit(RESERVATION_UNAVAILABLE);
   std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
   // The C library's converter path passes on: a test run that hides a code
   // page from iconv hides it from the tool as well.

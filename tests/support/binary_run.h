@@ -26,7 +26,12 @@ struct BinaryRun {
   bool inputClosed = false;                // start the tool with no standard input at all
   bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
   bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
+  bool withoutSpaceReservation = false;    // no file system reserves space (see RESERVATION_UNAVAILABLE)
 };
+
+// The status of a run `withoutSpaceReservation` that could not be started
+// so: that takes a system call filter, which some machines do not allow.
+inline constexpr int RESERVATION_UNAVAILABLE = 123;
 
 // A run that has not ended after EVENT_TIMEOUT is killed (status 137).
 BinaryResult runBinary(const BinaryRun& run);
