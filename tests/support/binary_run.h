@@ -22,12 +22,21 @@ struct BinaryRun {
   std::string directory;                   // working directory
   std::map<std::string, std::string> env;  // added to a minimal environment
   std::vector<std::string> arguments;      // after the program name
-  bool asNobody = false;                   // drop root rights before the tool starts
+  bool asNobody = false;                   // drop root rights before the tool starts (see nobodyCannotRunIn)
   bool inputClosed = false;                // start the tool with no standard input at all
   bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
   bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
   std::string hiddenFile = {};             // a file the tool finds empty (see HIDING_UNAVAILABLE)
+  std::string outputFile = {};             // standard output opened on this file instead (runBinary only)
+  std::string errorFile = {};              // a ChildProcess's standard error goes to this file
 };
+
+// Why a run `asNobody` cannot be made with `directory` as its working
+// directory, or empty when it can. Such a run starts a copy of the tool in a
+// directory of its own below the system's temporary directory (the build
+// may lie in a directory only its owner can enter); the user must reach
+// that copy and `directory` through every directory above them.
+std::string nobodyCannotRunIn(const std::string& directory);
 
 // The status of a run whose `hiddenFile` could not be hidden: that needs a
 // mount namespace of its own, which some machines do not grant.
