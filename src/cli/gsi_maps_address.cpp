@@ -69,12 +69,14 @@ Refusal refuse(std::string_view address, std::string_view why) {
 }  // namespace
 
 Result<CentreTexts> centreFromGsiMapsAddress(std::string_view address) {
-  if (!isAddressText(address))
+  if (!isAddressText(address)) {
     return refuse(address, "holds a character no address holds (a blank, a control character or beyond ASCII)");
+  }
   std::string_view host = webHost(address);
   if (host.empty()) return refuse(address, "is not an http or https address");
-  if (!sameLetters(host, GSI_MAPS_HOST))
+  if (!sameLetters(host, GSI_MAPS_HOST)) {
     return refuse(address, "is not on GSI Maps (" + std::string(GSI_MAPS_HOST) + ")");
+  }
   std::size_t hash = address.find('#');
   if (hash == std::string_view::npos) return refuse(address, "has no view (#ZOOM/LATITUDE/LONGITUDE/)");
   std::string_view fragment = address.substr(hash + 1);

@@ -20,8 +20,9 @@ std::string_view outputExtension(const CommandLine& line) { return line.kmz ? ".
 // One argument read as the same text typed; the refusal names it.
 Result<std::string> readAnswer(std::string_view what, const std::string& argument, TextConverter& converter) {
   Result<std::string> read = readArgumentAnswer(argument, converter);
-  if (!read.ok())
+  if (!read.ok()) {
     return Refusal{"the " + std::string(what) + " " + quotedArgument(argument) + " " + read.refusal().message};
+  }
   return read;
 }
 
