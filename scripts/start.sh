@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds tilekml (installing the Debian packages a fresh machine lacks for
-# the build) and starts it in the current directory; arguments go to the
-# tool, so `bash scripts/start.sh --help` shows its usage.
+# Builds tilekml in the repository's build/ (installing the Debian packages a
+# fresh machine lacks for the build) and starts it in the directory it was
+# called from, whichever that is; arguments go to the tool, so
+# `bash scripts/start.sh --help` shows its usage. JOBS sets the parallel
+# build jobs (default: the processors).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+# The repository, by whatever path the script was called; with CDPATH
+# cleared cd prints nothing into the name.
+top=$(CDPATH= cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd -P)
 packages=(cmake g++ pkg-config libzip-dev libcurl4-openssl-dev libsqlite3-dev libspng-dev libturbojpeg0-dev libxml2-dev)
 missing=()
 for package in "${packages[@]}"; do
@@ -16,5 +20,5 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 cmake -S "$top" -B "$top/build" -DTILEKML_TESTS=OFF >/dev/null
-cmake --build "$top/build" -j "$(nproc)" >/dev/null
+cmake --build "$top/build" -j "${JOBS:-$(nproc)}" >/dev/null
 exec "$top/build/tilekml" "$@"

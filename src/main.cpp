@@ -2,15 +2,21 @@
 // writes a KML document of ground overlays for them, or a document of GSI's
 // live tiles of the same area; asked in a dialogue or given on the command
 // line.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/quoted_argument.h"
 #include "cli/run_preparation.h"
 #include "cli/usage.h"
 #include "console/terminal.h"
 #include "console/terminal_encoding.h"
+#include "errors/write_all.h"
 #include "overlay/output_check.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"
@@ -20,14 +26,30 @@ namespace {
 
 using namespace tilekml;
 
-int refuseArguments(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s (try --help)\n", program.c_str(), message.c_str());
+// One line on standard error, whatever bytes the message quotes.
+void printLine(const std::string& program, const std::string& message, std::string_view after = "") {
+  std::string line = program + ": " + escapeUnprintable(message) + std::string(after) + "\n";
+  writeAll(STDERR_FILENO, line);
+}
+
+int refuseArguments(const std::string& program, const Refusal& refusal) {
+  printLine(program, refusal.message, " (try --help)");
   return EXIT_BAD_ARGUMENTS;
 }
 
 int refuseSetting(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  printLine(program, message);
   return EXIT_BAD_ARGUMENTS;
+}
+
+std::string standardOutputFailure(int error) { return std::string("standard output: ") + std::strerror(error); }
+
+// The help or the version text; a standard output that cannot take it ends
+// as a failed run does (a reader gone ends it as any tool's output does).
+int printText(const std::string& program, std::string_view text) {
+  if (writeAll(STDOUT_FILENO, text)) return EXIT_AFTER_END;
+  printLine(program, standardOutputFailure(errno != 0 ? errno : EIO));
+  return EXIT_AFTER_FAILURE;
 }
 
 ConsoleUse consoleUseOf(const CommandLine& line) {
@@ -40,44 +62,44 @@ ConsoleUse consoleUseOf(const CommandLine& line) {
 int main(int argc, char** argv) {
   reserveStandardStreams();
   const std::string program = programNameFrom(argc > 0 ? argv[0] : "tilekml");
-  UsageError usage;
-  std::optional<CommandLine> line =
-      parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), usage);
-  if (!line) return refuseArguments(program, usage.message);
-  if (line->action == Action::Help) {
-    std::fwrite(USAGE_TEXT.data(), 1, USAGE_TEXT.size(), stdout);
-    return EXIT_AFTER_END;
-  }
-  if (line->action == Action::Version) {
-    std::printf("tilekml %s\n", TILEKML_VERSION);
-    return EXIT_AFTER_END;
-  }
+  Result<CommandLine> parsed = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!parsed.ok()) return refuseArguments(program, parsed.refusal());
+  const CommandLine& line = parsed.value();
+  if (line.action == Action::Help) return printText(program, USAGE_TEXT);
+  if (line.action == Action::Version) return printText(program, "tilekml " TILEKML_VERSION "\n");
 
   std::string error;
   std::optional<std::string> tileServer = tileServerFromEnvironment(error);
   if (!tileServer) return refuseSetting(program, error);
   const std::string encoding = consoleEncodingName();
-  if (!isUsableConsoleEncoding(encoding, error)) {
+  if (Result<> usable = checkConsoleEncoding(encoding); !usable.ok()) {
     return refuseSetting(program, "unknown console encoding '" + encoding + "' (" + CONSOLE_ENCODING_VARIABLE +
-                                      " or the locale): " + error);
+                                      " or the locale): " + usable.refusal().message);
   }
-  std::optional<RunRequest> request = prepareRunRequest(*line, encoding, *tileServer, error);
-  if (!request) return refuseArguments(program, error);
+  Result<RunRequest> prepared = prepareRunRequest(line, encoding, *tileServer);
+  if (!prepared.ok()) return refuseArguments(program, prepared.refusal());
+  const RunRequest& request = prepared.value();
 
   Runtime rt;
   rt.store = storeRootsFromEnvironment();
-  if (request->answers) rt.run.frontend = Frontend::CommandLine;
-  std::unique_ptr<Terminal> terminal = openProcessTerminal(rt.run.interruptPending, error, consoleUseOf(*line));
+  if (request.answers) rt.run.frontend = Frontend::CommandLine;
+  std::unique_ptr<Terminal> terminal = openProcessTerminal(rt.run.interruptPending, error, consoleUseOf(line));
   if (!terminal) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    printLine(program, error);
     return EXIT_AFTER_FAILURE;
   }
   // A run given its answers makes nothing when it could not write its output.
   prepareFileNames(rt);
-  if (Result<> checked = checkOutputBeforeRun(*request, rt.channels); !checked.ok()) {
+  if (Result<> checked = checkOutputBeforeRun(request, rt.channels); !checked.ok()) {
     terminal->writeDiagnostic(program + ": " + checked.refusal().message);
     return EXIT_AFTER_FAILURE;
   }
-  return startRun(rt, *terminal, argc > 0 ? argv[0] : "tilekml",
-                  [&](Runtime& run) { runOverlayGenerator(run, *request); });
+  int status =
+      startRun(rt, *terminal, argc > 0 ? argv[0] : "tilekml", [&](Runtime& run) { runOverlayGenerator(run, request); });
+  // Text the console lost is a run that did not do what it said.
+  if (int failed = terminal->outputFailure()) {
+    terminal->writeDiagnostic(program + ": " + standardOutputFailure(failed));
+    if (status == EXIT_AFTER_END) status = EXIT_AFTER_FAILURE;
+  }
+  return status;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "cli/quoted_argument.h"
+
 namespace tilekml {
 namespace {
 
@@ -19,9 +21,17 @@ bool isOption(std::string_view argument) {
 // or from the next argument ("--zoom 16").
 class ArgumentWalk {
  public:
-  ArgumentWalk(const std::vector<std::string>& arguments, UsageError& error) : arguments_(arguments), error_(error) {}
+  explicit ArgumentWalk(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
-  bool parse(CommandLine& line) {
+  // Refused with the first argument no form takes.
+  Result<CommandLine> parse() {
+    CommandLine line;
+    if (!sort(line)) return Refusal{std::move(error_)};
+    return line;
+  }
+
+ private:
+  bool sort(CommandLine& line) {
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (next_ = 0; next_ < arguments_.size();) {
@@ -38,7 +48,6 @@ class ArgumentWalk {
     return sortPositional(positional, line);
   }
 
- private:
   bool takeOption(const std::string& argument, CommandLine& line) {
     std::string_view name = argument;
     std::optional<std::string> joined;
@@ -57,7 +66,7 @@ class ArgumentWalk {
     if (name == "--layer") return value(name, joined, line.layers);
     if (name == "--zoom") return value(name, joined, line.zoom);
     if (name == "--at") return value(name, joined, line.address);
-    return fail("unknown option '" + std::string(name) + "'");
+    return fail("unknown option " + quotedArgument(name));
   }
 
   template <class Set>
@@ -105,24 +114,23 @@ class ArgumentWalk {
   }
 
   bool fail(std::string message) {
-    error_.message = std::move(message);
+    error_ = std::move(message);
     return false;
   }
 
   const std::vector<std::string>& arguments_;
-  UsageError& error_;
+  std::string error_;
   std::size_t next_ = 0;
 };
 
 }  // namespace
 
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, UsageError& error) {
-  CommandLine line;
-  if (!ArgumentWalk(arguments, error).parse(line)) return std::nullopt;
-  if ((line.zoom || line.kmz) && !line.layers) {
-    error.message = std::string(line.kmz ? "--kmz" : "--zoom") +
-                    " is for the live layers: add --layer ID (for example --layer std)";
-    return std::nullopt;
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& arguments) {
+  Result<CommandLine> line = ArgumentWalk(arguments).parse();
+  if (!line.ok()) return line;
+  if ((line.value().zoom || line.value().kmz) && !line.value().layers) {
+    return Refusal{std::string(line.value().kmz ? "--kmz" : "--zoom") +
+                   " is for the live layers: add --layer ID (for example --layer std)"};
   }
   return line;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "values/result.h"
+
 namespace tilekml {
 
 enum class Action { Dialogue, Answers, Help, Version };
@@ -26,13 +28,10 @@ struct CommandLine {
   bool kmz = false;
 };
 
-struct UsageError {
-  std::string message;  // one line, without the program name
-};
-
 // Sorts `arguments` (argv without argv[0]). Options may stand anywhere;
 // "--" ends them, and an argument that starts with "-" and then a digit or
-// a point is a negative number, not an option.
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, UsageError& error);
+// a point is a negative number, not an option. A refusal is one line,
+// without the program name.
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace tilekml

@@ -1,77 +1,79 @@
 #include "cli/run_preparation.h"
 
+#include "cli/centre_answers.h"
+#include "cli/full_width_forms.h"
 #include "cli/gsi_maps_address.h"
+#include "cli/name_answer.h"
+#include "cli/quoted_argument.h"
 #include "cli/typed_answer.h"
 #include "console/terminal_encoding.h"
 #include "layers/level_plan.h"
 #include "layers/live_options.h"
+#include "layers/live_package.h"
 
 namespace tilekml {
 namespace {
 
-bool readAnswer(std::string_view what, const std::string& argument, TextConverter& converter, std::string& answer,
-                std::string& error) {
-  std::string why;
-  std::optional<std::string> read = readArgumentAnswer(argument, converter, why);
-  if (!read) {
-    // A long argument is named by its size, not repeated whole.
-    constexpr std::size_t QUOTED_AT_MOST = 60;
-    std::string shown =
-        argument.size() <= QUOTED_AT_MOST ? "'" + argument + "'" : "of " + std::to_string(argument.size()) + " bytes";
-    error = "the " + std::string(what) + " " + shown + " " + why;
-    return false;
+// One argument read as the same text typed; the refusal names it.
+Result<std::string> readAnswer(std::string_view what, const std::string& argument, TextConverter& converter) {
+  Result<std::string> read = readArgumentAnswer(argument, converter);
+  if (!read.ok()) {
+    return Refusal{"the " + std::string(what) + " " + quotedArgument(argument) + " " + read.refusal().message};
   }
-  answer = std::move(*read);
-  return true;
+  return read;
 }
 
-std::optional<GivenAnswers> readAnswers(const CommandLine& line, const std::string& consoleEncoding,
-                                        std::string& error) {
+// A coordinate argument (or an address's field): read as typed, then its
+// full-width digits and signs as ASCII.
+Result<std::string> readCoordinate(std::string_view what, const std::string& argument, TextConverter& converter) {
+  Result<std::string> read = readAnswer(what, argument, converter);
+  if (!read.ok()) return read;
+  return withAsciiForms(read.value());
+}
+
+Result<GivenAnswers> readAnswers(const CommandLine& line, const std::string& consoleEncoding) {
   TextConverter converter;
   std::string why;
   if (!converter.open(consoleEncoding, std::string(CODE_PAGE_932), why)) {
-    error = "unknown console encoding '" + consoleEncoding + "': " + why;
-    return std::nullopt;
+    return Refusal{"unknown console encoding '" + consoleEncoding + "': " + why};
   }
   std::string latitude = line.latitude;
   std::string longitude = line.longitude;
   if (line.address) {
-    std::optional<CentreTexts> centre = centreFromGsiMapsAddress(*line.address);
-    if (!centre) {
-      error = "'" + *line.address + "' is no GSI Maps address; expected " + std::string(GSI_MAPS_ADDRESS_FORM);
-      return std::nullopt;
-    }
-    latitude = centre->latitude;
-    longitude = centre->longitude;
+    Result<CentreTexts> centre = centreFromGsiMapsAddress(*line.address);
+    if (!centre.ok()) return Refusal{"--at: " + centre.refusal().message};
+    latitude = centre.value().latitude;
+    longitude = centre.value().longitude;
   }
   GivenAnswers answers;
-  if (!readAnswer("latitude", latitude, converter, answers.latitude, error) ||
-      !readAnswer("longitude", longitude, converter, answers.longitude, error) ||
-      !readAnswer("file name", line.fileName, converter, answers.fileName, error)) {
-    return std::nullopt;
-  }
+  Result<std::string> north = readCoordinate("latitude", latitude, converter);
+  if (!north.ok()) return north.refusal();
+  Result<std::string> east = readCoordinate("longitude", longitude, converter);
+  if (!east.ok()) return east.refusal();
+  Result<> centre = checkCentreAnswers({north.value(), "the latitude " + quotedArgument(latitude)},
+                                       {east.value(), "the longitude " + quotedArgument(longitude)});
+  if (!centre.ok()) return centre.refusal();
+  answers.latitude = std::move(north.value());
+  answers.longitude = std::move(east.value());
+
+  Result<std::string> name = readAnswer("file name", line.fileName, converter);
+  if (!name.ok()) return name.refusal();
+  answers.fileName = std::move(name.value());
   return answers;
 }
 
-std::optional<layers::LiveRequest> readLiveOptions(const CommandLine& line, std::string& error) {
+Result<layers::LiveRequest> readLiveOptions(const CommandLine& line) {
   layers::LiveRequest live;
   Result<std::vector<const layers::TileLayer*>> chosen = layers::parseLayerList(*line.layers);
-  if (!chosen.ok()) {
-    error = "--layer: " + chosen.refusal().message;
-    return std::nullopt;
-  }
+  if (!chosen.ok()) return Refusal{"--layer: " + chosen.refusal().message};
   live.layers = std::move(chosen.value());
   if (line.zoom) {
     Result<layers::ZoomChoice> zoom = layers::parseZoom(*line.zoom);
-    if (!zoom.ok()) {
-      error = "--zoom: " + zoom.refusal().message;
-      return std::nullopt;
-    }
+    if (!zoom.ok()) return Refusal{"--zoom: " + zoom.refusal().message};
     live.zoom = zoom.value();
   }
   if (Result<> refused = layers::checkZoomChoice(live.layers, live.zoom); !refused.ok()) {
-    error = "--zoom: " + refused.refusal().message;
-    return std::nullopt;
+    return Refusal{"--zoom: " + refused.refusal().message};
   }
   live.kmz = line.kmz;
   return live;
@@ -79,17 +81,26 @@ std::optional<layers::LiveRequest> readLiveOptions(const CommandLine& line, std:
 
 }  // namespace
 
-std::optional<RunRequest> prepareRunRequest(const CommandLine& line, const std::string& consoleEncoding,
-                                            const std::string& tileServer, std::string& error) {
+Result<RunRequest> prepareRunRequest(const CommandLine& line, const std::string& consoleEncoding,
+                                     const std::string& tileServer) {
   RunRequest request;
   request.tileServer = tileServer;
   if (line.action == Action::Answers) {
-    request.answers = readAnswers(line, consoleEncoding, error);
-    if (!request.answers) return std::nullopt;
+    Result<GivenAnswers> answers = readAnswers(line, consoleEncoding);
+    if (!answers.ok()) return answers.refusal();
+    request.answers = std::move(answers.value());
   }
   if (line.layers) {
-    request.live = readLiveOptions(line, error);
-    if (!request.live) return std::nullopt;
+    Result<layers::LiveRequest> live = readLiveOptions(line);
+    if (!live.ok()) return live.refusal();
+    request.live = std::move(live.value());
+  }
+  if (request.answers) {
+    // The name takes the extension of the output the run writes.
+    const layers::OutputKind& kind = request.live ? layers::liveOutputKind(*request.live) : layers::KML_FILE;
+    Result<std::string> stem = nameAnswerStem(request.answers->fileName, kind.extension);
+    if (!stem.ok()) return Refusal{"the file name " + quotedArgument(line.fileName) + " " + stem.refusal().message};
+    request.answers->fileName = std::move(stem.value());
   }
   return request;
 }

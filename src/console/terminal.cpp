@@ -21,10 +21,12 @@
 // SIGWINCH only marks the screen's width to be learnt again.
 //
 // Output: a non-blocking standard output that takes nothing now is waited
-// for until it takes the rest. SIGPIPE is ignored; a write that finds the
-// reader gone (EPIPE) or the terminal hung up (EIO) closes the console as
-// SIGHUP does, and nothing more is written. Any other failed write is
-// dropped. Every write ends in the encoding's initial state.
+// for until it takes the rest, and a write broken off by a signal goes on.
+// SIGPIPE is ignored; a write that fails closes the console as SIGHUP does,
+// and nothing more is written. The reader gone (EPIPE) or the terminal hung
+// up (EIO on a terminal) is the quiet end; any other failure (a full disk,
+// an I/O error) is kept for the front end to report, so that the run does
+// not pass for complete. Every write ends in the encoding's initial state.
 //
 // Raw mode is undone on every way out of the process: the exit hook,
 // std::terminate and SIGABRT here, the processor faults in the fault
@@ -290,6 +292,8 @@ class ProcessTerminal final : public Terminal {
 
   bool interactive() const override { return inputTerminal_ && outputTerminal_; }
 
+  int outputFailure() const override { return outputFailure_; }
+
   void restore() override { restoreTerminalModes(); }
 
  private:
@@ -299,10 +303,12 @@ class ProcessTerminal final : public Terminal {
   // The console's output, once it is closed no more.
   void writeOutput(std::string_view text) {
     if (outputClosed_ || text.empty() || writeAll(STDOUT_FILENO, text, hangupArrived)) return;
-    if (errno == EPIPE || errno == EIO || hangupSignalled) {
-      outputClosed_ = true;
-      closed_ = true;
-    }
+    const int error = errno;
+    const bool quietEnd = error == EPIPE || hangupSignalled || (error == EIO && outputTerminal_);
+    // A write that took nothing and named no error still lost the text.
+    if (!quietEnd) outputFailure_ = error != 0 ? error : EIO;
+    outputClosed_ = true;
+    closed_ = true;
   }
 
   void installSignals() {
@@ -442,6 +448,7 @@ class ProcessTerminal final : public Terminal {
   bool inputTerminal_ = false;
   bool closed_ = false;
   bool outputClosed_ = false;
+  int outputFailure_ = 0;
   bool widthKnown_ = false;
   int width_ = 0;
   KeyDecoder decoder_;

@@ -51,6 +51,12 @@ class Terminal {
   // when nothing may be converted (a signal handler).
   virtual std::string diagnosticBytes(std::string_view text);
 
+  // Why standard output stopped taking the console's text (an errno), when
+  // it failed for a reason other than its reader having gone or the
+  // terminal having hung up, which end a run quietly; 0 while it takes
+  // everything. Either way the console is closed from then on.
+  virtual int outputFailure() const { return 0; }
+
   // The width of the screen in cells as last learnt (it is learnt again
   // after the terminal says it changed); 0 when it is not known.
   virtual int columns() { return 0; }

@@ -58,10 +58,14 @@ std::string consoleEncodingName() {
 
 bool isCodePage932(std::string_view encoding) { return sameName(encoding, CODE_PAGE_932); }
 
-bool isUsableConsoleEncoding(const std::string& encoding, std::string& error) {
+Result<> checkConsoleEncoding(const std::string& encoding) {
   TextConverter out;
   TextConverter in;
-  return out.open(std::string(CODE_PAGE_932), encoding, error) && in.open(encoding, std::string(CODE_PAGE_932), error);
+  std::string error;
+  if (!out.open(std::string(CODE_PAGE_932), encoding, error) || !in.open(encoding, std::string(CODE_PAGE_932), error)) {
+    return Refusal{error};
+  }
+  return DONE;
 }
 
 TextConverter::~TextConverter() {

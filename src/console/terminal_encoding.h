@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "values/result.h"
+
 namespace tilekml {
 
 inline constexpr std::string_view CODE_PAGE_932 = "CP932";
@@ -20,9 +22,9 @@ std::string localeEncodingName();
 // TILEKML_CONSOLE_ENCODING when set, otherwise the locale's codeset.
 std::string consoleEncodingName();
 
-// Whether iconv converts between code page 932 and `encoding` both ways;
-// `error` says why not.
-bool isUsableConsoleEncoding(const std::string& encoding, std::string& error);
+// Passes when iconv converts between code page 932 and `encoding` both
+// ways; the refusal says which way it cannot.
+Result<> checkConsoleEncoding(const std::string& encoding);
 
 // CP932 (in any letter case) means the console takes the bytes as they are.
 bool isCodePage932(std::string_view encoding);

@@ -1,4 +1,6 @@
-// The name of a run's output file, made in one place for every output.
+// The name of a run's output file, made in one place for every output: the
+// answer and the output kind's extension. (A command-line answer that
+// already ends in the extension has it taken off where the answer is read.)
 #pragma once
 
 #include <string>
@@ -8,12 +10,7 @@
 
 namespace tilekml::layers {
 
-// Where the name's answer came from. The dialogue adds the extension to
-// whatever was typed, as it always has; on the command line a name that
-// already ends in the extension is the file's whole name.
-enum class NameAnswer { DIALOGUE, COMMAND_LINE };
-
 // The answer (code page 932) with the kind's extension.
-std::string outputFileName(std::string_view answer, const OutputKind& kind, NameAnswer from);
+std::string outputFileName(std::string_view answer, const OutputKind& kind);
 
 }  // namespace tilekml::layers

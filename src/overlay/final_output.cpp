@@ -35,7 +35,7 @@ void finaliseOutput(Runtime& rt, const StringValue& fileName) {
   beginStatement(rt, lines::TAKE_WATCH_LENGTH);
   std::int32_t size = fileLength(rt.channels, WORK_CHANNEL);
   beginStatement(rt, lines::OPEN_OUTPUT_FILE);
-  openChannel(rt.channels, outputFileNameOf(rt, fileName, layers::KML_FILE), MODE_BINARY_NEW, SHARE_READ_WRITE,
+  openChannel(rt.channels, layers::outputFileName(fileName, layers::KML_FILE), MODE_BINARY_NEW, SHARE_READ_WRITE,
               OUTPUT_CHANNEL);
 
   // Offsets 0 to size - 2: every byte but the final end-of-file byte.

@@ -93,7 +93,7 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
   // A reader that has gone ends the run here, as it ends the classic run:
   // before anything is written.
   if (!pollConsole(rt)) finishRun(rt);
-  const std::string name = outputFileNameOf(rt, fileName, layers::liveOutputKind(request));
+  const std::string name = layers::outputFileName(fileName, layers::liveOutputKind(request));
   Result<std::string> onDisk = outputPathOf(rt, name);
   if (!onDisk.ok()) signalError(static_cast<ErrorCode>(onDisk.refusal().error), LOC_LIVE_OUTPUT);
   const layers::OutputPackage package =

@@ -45,7 +45,7 @@ Result<> checkWorkFile(const ChannelTable& names) {
 Result<> checkOutputBeforeRun(const RunRequest& request, const ChannelTable& names) {
   if (!request.answers) return DONE;
   const layers::OutputKind& kind = request.live ? layers::liveOutputKind(*request.live) : layers::KML_FILE;
-  std::string name = layers::outputFileName(request.answers->fileName, kind, layers::NameAnswer::COMMAND_LINE);
+  std::string name = layers::outputFileName(request.answers->fileName, kind);
   if (Result<> checked = checkFileName(names, name); !checked.ok()) return checked;
   if (Result<> checked = checkNewOutput(names, name); !checked.ok()) return checked;
   if (request.live) return DONE;

@@ -14,12 +14,6 @@ Result<> checkFileName(const ChannelTable& names, const std::string& name) {
   return checkFullPath(names, where, name);
 }
 
-std::string outputFileNameOf(const Runtime& rt, std::string_view answer, const layers::OutputKind& kind) {
-  const layers::NameAnswer from =
-      rt.run.frontend == Frontend::CommandLine ? layers::NameAnswer::COMMAND_LINE : layers::NameAnswer::DIALOGUE;
-  return layers::outputFileName(answer, kind, from);
-}
-
 Result<std::string> outputPathOf(const Runtime& rt, const std::string& name) {
   Result<std::string> onDisk = checkChannelName(rt.channels, name);
   if (!onDisk.ok()) return onDisk.refusal();

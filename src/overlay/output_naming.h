@@ -20,11 +20,6 @@ namespace tilekml {
 // runtime error an open of that name raises.
 Result<> checkFileName(const ChannelTable& names, const std::string& name);
 
-// The output's name (code page 932) for the run's answer: the answer and
-// the kind's extension, which a name given on the command line may carry
-// already.
-std::string outputFileNameOf(const Runtime& rt, std::string_view answer, const layers::OutputKind& kind);
-
 // The name in the file system's encoding, or the runtime error (in the
 // refusal's `error`) that refuses it.
 Result<std::string> outputPathOf(const Runtime& rt, const std::string& name);

@@ -70,7 +70,7 @@ void takeAnswers(Runtime& rt, OverlayRun& run) {
   }
   // From here on a one-line report can name the file being made.
   const layers::OutputKind& kind = run.request->live ? layers::liveOutputKind(*run.request->live) : layers::KML_FILE;
-  std::string outputName = outputFileNameOf(rt, run.fileName, kind);
+  std::string outputName = layers::outputFileName(run.fileName, kind);
   rt.run.describeStatement = [outputName](std::uint16_t line) { return statementActivity(line, outputName); };
 }
 

@@ -25,9 +25,9 @@ TEST(CommandLine, SortsTheForms) {
       {"-V", {"-V"}, Action::Version, "", "", ""},
   };
   for (const Sorted& c : cases) {
-    UsageError error;
-    std::optional<CommandLine> line = parseCommandLine(c.arguments, error);
-    ASSERT_TRUE(line) << c.name << ": " << error.message;
+    Result<CommandLine> parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(parsed.ok()) << c.name << ": " << parsed.refusal().message;
+    const CommandLine* line = &parsed.value();
     EXPECT_EQ(line->action, c.action) << c.name;
     EXPECT_EQ(line->latitude, c.latitude) << c.name;
     EXPECT_EQ(line->longitude, c.longitude) << c.name;
@@ -37,10 +37,10 @@ TEST(CommandLine, SortsTheForms) {
 }
 
 TEST(CommandLine, TakesOptionValuesJoinedOrSeparate) {
-  UsageError error;
-  auto line =
-      parseCommandLine({"--layer=std,pale", "--zoom", "12-16", "--kmz", "--at", "https://x/#1/2/3/", "n"}, error);
-  ASSERT_TRUE(line) << error.message;
+  Result<CommandLine> parsed =
+      parseCommandLine({"--layer=std,pale", "--zoom", "12-16", "--kmz", "--at", "https://x/#1/2/3/", "n"});
+  ASSERT_TRUE(parsed.ok()) << parsed.refusal().message;
+  const CommandLine* line = &parsed.value();
   EXPECT_EQ(line->action, Action::Answers);
   EXPECT_EQ(*line->layers, "std,pale");
   EXPECT_EQ(*line->zoom, "12-16");
@@ -48,9 +48,9 @@ TEST(CommandLine, TakesOptionValuesJoinedOrSeparate) {
   EXPECT_EQ(*line->address, "https://x/#1/2/3/");
   EXPECT_EQ(line->fileName, "n");
   // The live options also go with the dialogue.
-  line = parseCommandLine({"--layer", "std"}, error);
-  ASSERT_TRUE(line) << error.message;
-  EXPECT_EQ(line->action, Action::Dialogue);
+  Result<CommandLine> dialogue = parseCommandLine({"--layer", "std"});
+  ASSERT_TRUE(dialogue.ok()) << dialogue.refusal().message;
+  EXPECT_EQ(dialogue.value().action, Action::Dialogue);
 }
 
 struct Refused {
@@ -75,9 +75,9 @@ TEST(CommandLine, RefusesWhatNoFormTakes) {
       {{"--zoom", "16"}, "add --layer"},
   };
   for (const Refused& c : cases) {
-    UsageError error;
-    EXPECT_FALSE(parseCommandLine(c.arguments, error)) << c.says;
-    EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+    Result<CommandLine> parsed = parseCommandLine(c.arguments);
+    ASSERT_FALSE(parsed.ok()) << c.says;
+    EXPECT_NE(parsed.refusal().message.find(c.says), std::string::npos) << parsed.refusal().message;
   }
 }
 

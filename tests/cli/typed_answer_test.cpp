@@ -48,13 +48,13 @@ TEST(ArgumentAnswer, IsReadAsTheSameTextTyped) {
     TextConverter converter;
     std::string error;
     ASSERT_TRUE(converter.open("UTF-8", "CP932", error)) << error;
-    std::optional<std::string> read = readArgumentAnswer(argument, converter, error);
+    Result<std::string> read = readArgumentAnswer(argument, converter);
     if (c.refusal != nullptr) {
-      EXPECT_FALSE(read) << c.name;
-      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.name << ": " << error;
+      ASSERT_FALSE(read.ok()) << c.name;
+      EXPECT_NE(read.refusal().message.find(c.refusal), std::string::npos) << c.name << ": " << read.refusal().message;
     } else {
-      ASSERT_TRUE(read) << c.name << ": " << error;
-      EXPECT_EQ(*read, stored) << c.name;
+      ASSERT_TRUE(read.ok()) << c.name << ": " << read.refusal().message;
+      EXPECT_EQ(read.value(), stored) << c.name;
     }
   }
 }
@@ -65,8 +65,9 @@ TEST(ArgumentAnswer, RefusesATwoByteCharacterPastTheLimit) {
   TextConverter converter;
   std::string error;
   ASSERT_TRUE(converter.open("UTF-8", "CP932", error)) << error;
-  EXPECT_FALSE(readArgumentAnswer(std::string(254, '7') + "東", converter, error));
-  EXPECT_TRUE(readArgumentAnswer(std::string(253, '7') + "東", converter, error)) << error;
+  EXPECT_FALSE(readArgumentAnswer(std::string(254, '7') + "東", converter).ok());
+  Result<std::string> fits = readArgumentAnswer(std::string(253, '7') + "東", converter);
+  EXPECT_TRUE(fits.ok()) << fits.refusal().message;
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST(TextConverter, UnknownEncodingIsAnError) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(ConsoleEncoding, IsCheckedBothWays) {
+  // Code page 932 itself needs no converter at all.
+  EXPECT_TRUE(checkConsoleEncoding("cp932").ok());
+  Result<> unknown = checkConsoleEncoding("NO-SUCH-ENCODING");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_NE(unknown.refusal().message.find("NO-SUCH-ENCODING"), std::string::npos) << unknown.refusal().message;
+  TILEKML_NEEDS_CP932();
+  Result<> utf8 = checkConsoleEncoding("UTF-8");
+  EXPECT_TRUE(utf8.ok()) << utf8.refusal().message;
+}
+
 TEST(ConsoleEncoding, VariableOverridesAndAsciiCountsAsUtf8) {
   const char* saved = std::getenv(CONSOLE_ENCODING_VARIABLE);
   std::string savedValue = saved != nullptr ? saved : "";

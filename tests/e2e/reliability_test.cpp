@@ -208,6 +208,7 @@ TEST(Reliability, DirectoryThatCannotBeWritten) {
   chmod(dir.path().c_str(), 0755);
   std::string locked = dir.path() + "/locked";
   mkdir(locked.c_str(), 0555);
+  if (std::string why = nobodyCannotRunIn(locked); !why.empty()) GTEST_SKIP() << why;
   BinaryResult result = runBinary(BinaryRun{ANSWERS + "k\n", locked, isolatedEnvironment(dir), {}, true});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 75)));

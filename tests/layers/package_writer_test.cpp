@@ -83,26 +83,12 @@ TEST(PackageWriter, APackageOfNothingIsRefused) {
   EXPECT_TRUE(tree(dir.path()).empty());
 }
 
-TEST(OutputName, TheExtensionIsAddedUnlessTheCommandLineGaveIt) {
-  struct Row {
-    const char* answer;
-    const OutputKind* kind;
-    NameAnswer from;
-    const char* name;
-  };
-  const Row ROWS[] = {
-      {"tokyo", &KML_FILE, NameAnswer::DIALOGUE, "tokyo.kml"},
-      {"tokyo.kml", &KML_FILE, NameAnswer::DIALOGUE, "tokyo.kml.kml"},  // the dialogue as it always was
-      {"tokyo", &KML_FILE, NameAnswer::COMMAND_LINE, "tokyo.kml"},
-      {"tokyo.kml", &KML_FILE, NameAnswer::COMMAND_LINE, "tokyo.kml"},
-      {"Tokyo.KML", &KML_FILE, NameAnswer::COMMAND_LINE, "Tokyo.KML"},
-      {"tokyo.kml", &KMZ_ARCHIVE, NameAnswer::COMMAND_LINE, "tokyo.kml.kmz"},
-      {"tokyo.kmz", &KMZ_ARCHIVE, NameAnswer::COMMAND_LINE, "tokyo.kmz"},
-      {".kml", &KML_FILE, NameAnswer::COMMAND_LINE, ".kml.kml"},  // never an empty name before it
-      {"\x93\x8c\x8b\x9e.kml", &KML_FILE, NameAnswer::COMMAND_LINE, "\x93\x8c\x8b\x9e.kml"},  // 東京.kml
-      {"tree", &KML_DIRECTORY, NameAnswer::COMMAND_LINE, "tree"},
-  };
-  for (const Row& row : ROWS) EXPECT_EQ(outputFileName(row.answer, *row.kind, row.from), row.name) << row.answer;
+TEST(OutputName, TheAnswerGetsTheKindsExtension) {
+  EXPECT_EQ(outputFileName("tokyo", KML_FILE), "tokyo.kml");
+  EXPECT_EQ(outputFileName("tokyo.kml", KML_FILE), "tokyo.kml.kml");  // the dialogue's answer, as it always was
+  EXPECT_EQ(outputFileName("tokyo", KMZ_ARCHIVE), "tokyo.kmz");
+  EXPECT_EQ(outputFileName("\x93\x8c\x8b\x9e", KML_FILE), "\x93\x8c\x8b\x9e.kml");  // 東京
+  EXPECT_EQ(outputFileName("tree", KML_DIRECTORY), "tree");
 }
 
 }  // namespace

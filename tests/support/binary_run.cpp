@@ -54,8 +54,64 @@ bool refuseSpaceReservation() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Whether the user nobody may enter (or, for the last part, run) `path`:
+// every directory on the way and the file itself have the bit for others,
+// or for nobody as owner or group.
+bool nobodyMayEnter(const std::filesystem::path& path) {
+  std::filesystem::path walked;
+  for (const std::filesystem::path& part : path) {
+    walked /= part;
+    struct stat info {};
+    if (stat(walked.c_str(), &info) != 0) return false;
+    const bool may = (info.st_mode & S_IXOTH) != 0 || (info.st_uid == NOBODY && (info.st_mode & S_IXUSR) != 0) ||
+                     (info.st_gid == NOBODY && (info.st_mode & S_IXGRP) != 0);
+    if (!may) return false;
+  }
+  return true;
+}
+
+// The tool copied once into a directory of its own that anyone may enter,
+// removed when the test process ends.
+class ToolCopy {
+ public:
+  ToolCopy() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tilekml-tool-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    directory_ = pattern;
+    std::filesystem::path copy = directory_ / std::filesystem::path(TILEKML_BINARY).filename();
+    std::error_code failed;
+    std::filesystem::copy_file(TILEKML_BINARY, copy, failed);
+    if (failed || chmod(directory_.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return;
+    path_ = copy.string();
+  }
+  ~ToolCopy() {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+  }
+  ToolCopy(const ToolCopy&) = delete;
+  ToolCopy& operator=(const ToolCopy&) = delete;
+
+  // Empty when the copy could not be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path directory_;
+  std::string path_;
+};
+
+const ToolCopy& toolCopy() {
+  static const ToolCopy copy;
+  return copy;
+}
+
+// The tool a run starts: the copy for a run as nobody.
+std::string toolFor(const BinaryRun& run) {
+  if (run.asNobody && getuid() == 0 && !toolCopy().path().empty()) return toolCopy().path();
+  return TILEKML_BINARY;
+}
+
 // In the child: standard streams on the given descriptors, then the tool.
-[[noreturn]] void execTool(const BinaryRun& run, int in, int out, int err) {
+[[noreturn]] void execTool(const BinaryRun& run, std::string binary, int in, int out, int err) {
   dup2(in, 0);
   if (run.inputClosed) close(0);
   dup2(out, 1);
@@ -72,7 +128,6 @@ bool refuseSpaceReservation() {
   std::vector<char*> envp;
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string binary = TILEKML_BINARY;
   std::vector<std::string> arguments = run.arguments;
   std::vector<char*> argv = {binary.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -100,11 +155,27 @@ class Deadline {
 
 }  // namespace
 
+std::string nobodyCannotRunIn(const std::string& directory) {
+  if (getuid() != 0) return "needs root to run the tool as another user";
+  if (toolCopy().path().empty()) return "cannot copy the tool below the temporary directory";
+  if (!nobodyMayEnter(toolCopy().path())) return "the user nobody cannot reach the tool's copy in " + toolCopy().path();
+  if (!nobodyMayEnter(directory)) return "the user nobody cannot enter " + directory;
+  return "";
+}
+
 BinaryResult runBinary(const BinaryRun& run) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  if (!run.outputFile.empty()) {
+    // The tool writes to the file; the pipe only tells the end of its output.
+    int file = open(run.outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) throw std::runtime_error("open " + run.outputFile);
+    close(out[1]);
+    out[1] = file;
+  }
+  const std::string binary = toolFor(run);
   pid_t pid = fork();
-  if (pid == 0) execTool(run, in[0], out[1], err[1]);
+  if (pid == 0) execTool(run, binary, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -160,10 +231,12 @@ ChildProcess::ChildProcess(const BinaryRun& run, int pipeSize) {
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
   if (pipeSize > 0) fcntl(out[1], F_SETPIPE_SZ, pipeSize);
   if (run.outputNonBlocking) fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
-  int devNull = open("/dev/null", O_WRONLY);
+  int errors = run.errorFile.empty() ? open("/dev/null", O_WRONLY)
+                                     : open(run.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string binary = toolFor(run);
   pid_ = fork();
-  if (pid_ == 0) execTool(run, in[0], out[1], run.errorsToOutput ? out[1] : devNull);
-  close(devNull);
+  if (pid_ == 0) execTool(run, binary, in[0], out[1], run.errorsToOutput ? out[1] : errors);
+  close(errors);
   close(in[0]);
   close(out[1]);
   input_ = in[1];

@@ -22,16 +22,25 @@ struct BinaryRun {
   std::string directory;                   // working directory
   std::map<std::string, std::string> env;  // added to a minimal environment
   std::vector<std::string> arguments;      // after the program name
-  bool asNobody = false;                   // drop root rights before the tool starts
+  bool asNobody = false;                   // drop root rights before the tool starts (see nobodyCannotRunIn)
   bool inputClosed = false;                // start the tool with no standard input at all
   bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
   bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
   bool withoutSpaceReservation = false;    // no file system reserves space (see RESERVATION_UNAVAILABLE)
+  std::string outputFile = {};             // standard output opened on this file instead (runBinary only)
+  std::string errorFile = {};              // a ChildProcess's standard error goes to this file
 };
 
 // The status of a run `withoutSpaceReservation` that could not be started
 // so: that takes a system call filter, which some machines do not allow.
 inline constexpr int RESERVATION_UNAVAILABLE = 123;
+
+// Why a run `asNobody` cannot be made with `directory` as its working
+// directory, or empty when it can. Such a run starts a copy of the tool in a
+// directory of its own below the system's temporary directory (the build
+// may lie in a directory only its owner can enter); the user must reach
+// that copy and `directory` through every directory above them.
+std::string nobodyCannotRunIn(const std::string& directory);
 
 // A run that has not ended after EVENT_TIMEOUT is killed (status 137).
 BinaryResult runBinary(const BinaryRun& run);
