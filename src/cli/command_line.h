@@ -11,7 +11,9 @@
 
 namespace tilekml {
 
-enum class Action { Dialogue, Answers, Help, Version };
+// What the run does: the dialogue, a run with its answers given, or one of
+// the actions that write no document.
+enum class Action { Dialogue, Answers, Help, Version, ListLayers, CacheInfo, CacheClear };
 
 struct CommandLine {
   Action action = Action::Dialogue;
@@ -26,6 +28,20 @@ struct CommandLine {
   std::optional<std::string> layers;  // --layer ID[,ID...]
   std::optional<std::string> zoom;    // --zoom Z | A-B
   bool kmz = false;
+  // The area instead of a centre: --bbox SOUTH,WEST,NORTH,EAST or --gpx FILE
+  // with --corridor KM; the only argument is then the file NAME.
+  std::optional<std::string> box;
+  std::optional<std::string> route;
+  std::optional<std::string> corridor;
+  // The outputs that fetch the tiles, and how they fetch.
+  bool embed = false;
+  bool garmin = false;
+  bool superoverlay = false;
+  bool refresh = false;
+  std::optional<std::string> connections;
+  std::optional<std::string> maxImages;
+  std::optional<std::string> jpegQuality;
+  std::optional<std::string> drawOrder;
 };
 
 // Sorts `arguments` (argv without argv[0]). Options may stand anywhere;
