@@ -80,6 +80,11 @@ struct TileCache::Database {
     return Refusal{"the tile cache " + path + ": " + doing + ": " + sqlite3_errmsg(db), sqlite3_system_errno(db)};
   }
 
+  // Moves the log into the database and cuts both files back to what they
+  // hold. A checkpoint that another run's reading holds up is only left for
+  // later; nothing is lost by it.
+  void giveSpaceBack() { exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
   bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
   std::int64_t pragma(const char* sql) {
@@ -112,12 +117,20 @@ Result<TileCache> TileCache::open(const std::string& directory) {
   sqlite3_busy_timeout(d.db, BUSY_TIMEOUT_MS);
   sqlite3_extended_result_codes(d.db, 1);
 
-  const std::int64_t id = d.pragma("PRAGMA application_id");
-  if (id < 0) return d.failure("cannot be read");
-  if (id != 0 && id != APPLICATION_ID) return Refusal{"the tile cache " + d.path + " is another program's database"};
-  if (id == 0 && d.pragma("SELECT count(*) FROM sqlite_schema") > 0) {
+  // What the file is, read in one statement so that it sees one moment:
+  // another run may be making the cache right now.
+  SqliteStatement identity(d.db,
+                           "SELECT (SELECT application_id FROM pragma_application_id), "
+                           "(SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)");
+  if (!identity.ok() || identity.step() != SQLITE_ROW) return d.failure("cannot be read");
+  const std::int64_t id = identity.integer(0);
+  const std::int64_t version = identity.integer(1);
+  const bool empty = identity.integer(2) == 0;
+  identity = {};
+  if (id != APPLICATION_ID && !(id == 0 && empty)) {
     return Refusal{"the tile cache " + d.path + " is another program's database"};
   }
+  if (version > SCHEMA_VERSION) return Refusal{"the tile cache " + d.path + " was made by a newer tilekml"};
   // Space freed by removed tiles goes back to the file system; this holds
   // only when set before the first table, so a new file gets it.
   if (!d.exec("PRAGMA auto_vacuum = INCREMENTAL")) return d.failure("cannot be set up");
@@ -130,8 +143,6 @@ Result<TileCache> TileCache::open(const std::string& directory) {
   // but never tears the database; a cached tile is worth no more.
   if (!d.exec("PRAGMA synchronous = NORMAL") || !d.exec(LOG_LIMIT)) return d.failure("cannot be set up");
 
-  const std::int64_t version = d.pragma("PRAGMA user_version");
-  if (version > SCHEMA_VERSION) return Refusal{"the tile cache " + d.path + " was made by a newer tilekml"};
   if (version != SCHEMA_VERSION) {
     // Another run may be making it at the same moment: the transaction
     // waits for it, and IF NOT EXISTS leaves its work as it is.
@@ -283,9 +294,7 @@ Result<CacheInfo> TileCache::info() {
 Result<> TileCache::clear() {
   Database& d = *database_;
   if (!d.exec("DELETE FROM tiles") || !d.exec("PRAGMA incremental_vacuum")) return d.failure("cannot be cleared");
-  // Cuts the log back too; another run reading at the moment only keeps it
-  // from shrinking now.
-  d.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  d.giveSpaceBack();
   return DONE;
 }
 
@@ -318,7 +327,7 @@ Result<std::uint64_t> TileCache::trim(std::uint64_t maxBytes) {
   }
   remove = {};
   if (!d.exec("COMMIT")) return fail();
-  if (!evicted.empty()) d.exec("PRAGMA incremental_vacuum");
+  if (!evicted.empty() && d.exec("PRAGMA incremental_vacuum")) d.giveSpaceBack();
   return static_cast<std::uint64_t>(total) - kept;
 }
 

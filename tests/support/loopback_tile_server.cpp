@@ -131,7 +131,7 @@ void LoopbackTileServer::acceptLoop() {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::lock_guard lock(mutex_);
-    if (answerLimit_ >= 0 && counters_.answered >= answerLimit_) {
+    if (answerLimit_ >= 0 && admitted_ >= answerLimit_) {
       ::close(fd);
       continue;
     }
@@ -192,7 +192,8 @@ void LoopbackTileServer::serve(int fd) {
       counters.proxied += proxied ? 1 : 0;
       log_.push_back({request.path, request.headers, std::chrono::steady_clock::now()});
       ++perPath_[request.path];
-      stopped = answerLimit_ >= 0 && counters.answered >= answerLimit_;
+      stopped = answerLimit_ >= 0 && admitted_ >= answerLimit_;
+      if (!stopped) ++admitted_;
       if (!stopped) counters.maxInFlight = std::max(counters.maxInFlight, ++counters.inFlight);
     });
     if (stopped) return (void)::shutdown(fd, SHUT_RDWR);
@@ -301,6 +302,7 @@ void LoopbackTileServer::setFault(const std::string& path, TileFault fault, int 
 void LoopbackTileServer::stopAnsweringAfter(int answers) {
   std::lock_guard lock(mutex_);
   answerLimit_ = answers;
+  admitted_ = 0;
 }
 
 std::string LoopbackTileServer::tileBytes(const std::string& path) {

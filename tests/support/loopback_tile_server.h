@@ -89,8 +89,8 @@ class LoopbackTileServer {
   // The next `times` requests for the tile at `path` (/xyz/...) get the
   // fault; then it is served normally.
   void setFault(const std::string& path, TileFault fault, int times = ALWAYS, int retryAfterSeconds = 0);
-  // After `answers` answers in all, every request and connection is closed
-  // unanswered: a server that stopped answering.
+  // Answers the next `answers` requests; every request and connection after
+  // them is closed unanswered: a server that stopped answering.
   void stopAnsweringAfter(int answers);
   // Answers again after stopAnsweringAfter.
   void resumeAnswering() { stopAnsweringAfter(-1); }
@@ -137,6 +137,7 @@ class LoopbackTileServer {
   std::map<std::string, Fault> faults_;
   std::map<std::string, std::string> encoded_;
   int answerLimit_ = -1;
+  int admitted_ = 0;  // requests let through since stopAnsweringAfter
   std::vector<int> sockets_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;
