@@ -12,11 +12,11 @@
 namespace tilekml::fetch {
 
 struct FetchProgress {
-  std::size_t total = 0;    // tiles of the plan
-  std::size_t done = 0;     // tiles settled, whatever the outcome
+  std::size_t total = 0;           // tiles of the plan
+  std::size_t done = 0;            // tiles settled, whatever the outcome
   std::size_t settledUnasked = 0;  // of those, settled before any request (from the cache): not in the rate
-  std::uint64_t bytes = 0;  // bytes of the bodies received
-  double seconds = 0;       // since the fetch began
+  std::uint64_t bytes = 0;         // bytes of the bodies received
+  double seconds = 0;              // since the fetch began
 };
 
 // `取得 312/962 枚  4.1 MB  85 枚/秒  残り 8 秒`: tiles done of total, the

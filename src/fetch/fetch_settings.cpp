@@ -31,7 +31,9 @@ Result<double> fetchTimeScale(const char* value) {
 Result<std::uint64_t> cacheMaxBytes(const char* value) {
   if (value == nullptr || *value == '\0') return DEFAULT_CACHE_MAX_BYTES;
   const std::string_view text(value);
-  const auto refuse = [&] { return badValue(CACHE_MAX_VARIABLE, text, "a number of bytes, optionally with K, M, G or T"); };
+  const auto refuse = [&] {
+    return badValue(CACHE_MAX_VARIABLE, text, "a number of bytes, optionally with K, M, G or T");
+  };
   std::uint64_t count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
   if (error != std::errc() || end == text.data()) return refuse();

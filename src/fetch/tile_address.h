@@ -7,7 +7,7 @@
 namespace tilekml::fetch {
 
 struct TileAddress {
-  std::string layer;      // the {layer} of /xyz/{layer}/{z}/{x}/{y}.{ext}
+  std::string layer;  // the {layer} of /xyz/{layer}/{z}/{x}/{y}.{ext}
   int z = 0;
   std::int64_t x = 0;
   std::int64_t y = 0;

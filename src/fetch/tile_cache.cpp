@@ -93,8 +93,12 @@ struct TileCache::Database {
   }
 
   SqliteStatement& keyed(SqliteStatement& statement, const std::string& server, const TileAddress& tile) {
-    return statement.reset().bind(1, server).bind(2, tile.layer).bind(3, std::int64_t{tile.z}).bind(4, tile.x).bind(
-        5, tile.y);
+    return statement.reset()
+        .bind(1, server)
+        .bind(2, tile.layer)
+        .bind(3, std::int64_t{tile.z})
+        .bind(4, tile.x)
+        .bind(5, tile.y);
   }
 
   Result<> stepToEnd(SqliteStatement& statement, const char* doing) {
@@ -146,9 +150,9 @@ Result<TileCache> TileCache::open(const std::string& directory) {
   if (version != SCHEMA_VERSION) {
     // Another run may be making it at the same moment: the transaction
     // waits for it, and IF NOT EXISTS leaves its work as it is.
-    const std::string create = std::string("BEGIN IMMEDIATE;") + SCHEMA + "PRAGMA application_id = " +
-                               std::to_string(APPLICATION_ID) + "; PRAGMA user_version = " +
-                               std::to_string(SCHEMA_VERSION) + "; COMMIT;";
+    const std::string create = std::string("BEGIN IMMEDIATE;") + SCHEMA +
+                               "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
+                               "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + "; COMMIT;";
     if (!d.exec(create.c_str())) {
       Refusal refusal = d.failure("cannot be set up");
       d.exec("ROLLBACK");
@@ -162,10 +166,11 @@ Result<TileCache> TileCache::open(const std::string& directory) {
                             "INSERT OR REPLACE INTO tiles (server, layer, z, x, y, missing, etag, last_modified, "
                             "fetched, max_age, last_used, size, data) "
                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?9, ?11, ?12)");
-  d.revalidate = SqliteStatement(
-      d.db, std::string("UPDATE tiles SET etag = coalesce(nullif(?6, ''), etag), ") +
-                "last_modified = coalesce(nullif(?7, ''), last_modified), fetched = ?8, max_age = ?9, "
-                "last_used = ?8 WHERE " + KEY + " AND missing = 0");
+  d.revalidate =
+      SqliteStatement(d.db, std::string("UPDATE tiles SET etag = coalesce(nullif(?6, ''), etag), ") +
+                                "last_modified = coalesce(nullif(?7, ''), last_modified), fetched = ?8, max_age = ?9, "
+                                "last_used = ?8 WHERE " +
+                                KEY + " AND missing = 0");
   d.read = SqliteStatement(d.db, std::string("SELECT size, data FROM tiles WHERE ") + KEY + " AND missing = 0");
   if (!d.findAndTouch.ok() || !d.store.ok() || !d.revalidate.ok() || !d.read.ok()) {
     return d.failure("is not a tile cache this tilekml can read");
@@ -181,8 +186,7 @@ TileCache::~TileCache() = default;
 const std::string& TileCache::path() const { return database_->path; }
 
 Result<std::vector<std::optional<CacheEntry>>> TileCache::lookUp(const std::string& server,
-                                                                 std::span<const TileAddress> tiles,
-                                                                 std::int64_t now) {
+                                                                 std::span<const TileAddress> tiles, std::int64_t now) {
   Database& d = *database_;
   if (!d.exec("BEGIN IMMEDIATE")) return d.failure("cannot be read");
   std::vector<std::optional<CacheEntry>> entries;
@@ -232,7 +236,7 @@ Result<> TileCache::storeTile(const std::string& server, const TileAddress& tile
 }
 
 Result<bool> TileCache::storeRevalidated(const std::string& server, const TileAddress& tile,
-                                     const Validators& validators, std::int64_t fetched, std::int64_t maxAge) {
+                                         const Validators& validators, std::int64_t fetched, std::int64_t maxAge) {
   Database& d = *database_;
   d.keyed(d.revalidate, server, tile)
       .bind(6, validators.etag)

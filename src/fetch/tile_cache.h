@@ -30,7 +30,7 @@ struct Validators {
 
 // What the cache knows of one tile, without its bytes.
 struct CacheEntry {
-  bool missing = false;   // the server answered 404
+  bool missing = false;  // the server answered 404
   Validators validators;
   std::int64_t fetched = 0;  // when the answer it stands on came (200, 304 or 404)
   std::int64_t maxAge = 0;   // how long after `fetched` it is fresh
@@ -50,8 +50,8 @@ struct CachedLayer {
 };
 
 struct CacheInfo {
-  std::string path;              // the database file
-  std::uint64_t fileBytes = 0;   // the database with its write-ahead log, on disk
+  std::string path;                 // the database file
+  std::uint64_t fileBytes = 0;      // the database with its write-ahead log, on disk
   std::vector<CachedLayer> layers;  // by server, then layer
 };
 
@@ -71,8 +71,8 @@ class TileCache {
   // What the cache knows of each tile (nothing for one it has never seen),
   // in the order asked; every tile found counts as used at `now`. One
   // transaction, so a plan of thousands of tiles costs one write.
-  Result<std::vector<std::optional<CacheEntry>>> lookUp(const std::string& server,
-                                                        std::span<const TileAddress> tiles, std::int64_t now);
+  Result<std::vector<std::optional<CacheEntry>>> lookUp(const std::string& server, std::span<const TileAddress> tiles,
+                                                        std::int64_t now);
 
   // Keeps a tile's bytes as the server sent them, replacing what was kept.
   Result<> storeTile(const std::string& server, const TileAddress& tile, std::string_view bytes,
@@ -83,7 +83,7 @@ class TileCache {
   // ones. False when the cache no longer holds the tile's bytes (another
   // run removed them meanwhile), which is then to be fetched whole.
   Result<bool> storeRevalidated(const std::string& server, const TileAddress& tile, const Validators& validators,
-                            std::int64_t fetched, std::int64_t maxAge);
+                                std::int64_t fetched, std::int64_t maxAge);
 
   // Remembers that the server has no such tile (404) for
   // MISSING_REMEMBERED_SECONDS; bytes kept for it before are dropped.

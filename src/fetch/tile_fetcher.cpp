@@ -68,7 +68,7 @@ class FetchRun {
   std::vector<Work> work_;
   FetchReport report_;
 
-  std::deque<std::size_t> ready_;  // to be asked for, in this order
+  std::deque<std::size_t> ready_;   // to be asked for, in this order
   Steady::time_point notBefore_{};  // no new request before this (a pause after a failed try)
   int failedInARow_ = 0;
   bool givenUp_ = false;

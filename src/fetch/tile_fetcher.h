@@ -27,12 +27,12 @@ namespace tilekml::fetch {
 using BodyCheck = std::function<Result<>(std::string_view body, const TileAddress& tile)>;
 
 struct FetchOptions {
-  std::string server;   // scheme and host[:port] of the tile server, no trailing slash
-  std::string version;  // the tool's version, for User-Agent: tilekml/VERSION
+  std::string server;                     // scheme and host[:port] of the tile server, no trailing slash
+  std::string version;                    // the tool's version, for User-Agent: tilekml/VERSION
   int connections = DEFAULT_CONNECTIONS;  // transfers at once, MIN_CONNECTIONS to MAX_CONNECTIONS
-  bool refresh = false;  // ask again for every tile, fresh or not (conditionally where it can)
-  double timeScale = 1;  // times every timeout, pause and Retry-After (see fetchTimeScale)
-  BodyCheck check;       // every body passes it before it is kept; none: every body is kept
+  bool refresh = false;                   // ask again for every tile, fresh or not (conditionally where it can)
+  double timeScale = 1;                   // times every timeout, pause and Retry-After (see fetchTimeScale)
+  BodyCheck check;                        // every body passes it before it is kept; none: every body is kept
   // Called with the progress at most ten times a second (see
   // ProgressThrottle), at the start and always at the end.
   std::function<void(const FetchProgress&)> progress;

@@ -13,9 +13,9 @@
 namespace tilekml::fetch {
 
 struct TransferSetup {
-  std::string userAgent;        // tilekml/VERSION
+  std::string userAgent;  // tilekml/VERSION
   long connectTimeoutMs = 0;
-  long lowSpeedSeconds = 0;     // a transfer under LOW_SPEED_BYTES a second this long is ended
+  long lowSpeedSeconds = 0;  // a transfer under LOW_SPEED_BYTES a second this long is ended
 };
 
 class TransferHandle {

@@ -4,8 +4,8 @@
 
 #include <sqlite3.h>
 #include <sys/wait.h>
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "fetch_fixture.h"
 

@@ -26,7 +26,8 @@ inline std::vector<TileAddress> tileBlock(int columns, int rows, const std::stri
                                           const std::string& extension = "png") {
   std::vector<TileAddress> tiles;
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) tiles.push_back({layer, 16, 58200 + column, 25800 + row, extension});
+    for (int column = 0; column < columns; ++column)
+      tiles.push_back({layer, 16, 58200 + column, 25800 + row, extension});
   }
   return tiles;
 }

@@ -38,11 +38,11 @@ TEST(FetchProgress, ThrottleRedrawsAtMostTenTimesASecond) {
     bool due;
   };
   const Step steps[] = {
-      {0ms, false, true},     // the first line at once
-      {50ms, false, false},   {99ms, false, false}, {100ms, false, true},  // a tenth of a second after the last
-      {150ms, false, false},  {199ms, false, false}, {230ms, false, true},  // counted from the last redraw, not a grid
-      {240ms, true, true},    // the end is always shown
-      {300ms, false, false},  // and counts as a redraw
+      {0ms, false, true},                                                  // the first line at once
+      {50ms, false, false},  {99ms, false, false},  {100ms, false, true},  // a tenth of a second after the last
+      {150ms, false, false}, {199ms, false, false}, {230ms, false, true},  // counted from the last redraw, not a grid
+      {240ms, true, true},                                                 // the end is always shown
+      {300ms, false, false},                                               // and counts as a redraw
       {340ms, false, true},
   };
   for (const Step& step : steps) {

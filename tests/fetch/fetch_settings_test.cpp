@@ -15,9 +15,8 @@ TEST(FetchSettings, TimeScaleIsAFractionUpToOne) {
     std::optional<double> scale;  // nothing: refused
   };
   const Case cases[] = {
-      {nullptr, 1.0}, {"", 1.0},       {"1", 1.0},         {"0.01", 0.01},       {"2.5e-3", 0.0025},
-      {"0", {}},      {"-0.5", {}},    {"1.5", {}},        {"abc", {}},          {"0.5s", {}},
-      {"nan", {}},    {" 0.5", {}},    {"inf", {}},
+      {nullptr, 1.0}, {"", 1.0},   {"1", 1.0},   {"0.01", 0.01}, {"2.5e-3", 0.0025}, {"0", {}},   {"-0.5", {}},
+      {"1.5", {}},    {"abc", {}}, {"0.5s", {}}, {"nan", {}},    {" 0.5", {}},       {"inf", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");

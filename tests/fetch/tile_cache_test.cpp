@@ -50,7 +50,8 @@ std::optional<CacheEntry> entryOf(TileCache& cache, const TileAddress& address, 
 // content, and hold zero bytes.
 std::string tileBytes(int i, std::size_t base = 1000) {
   std::string bytes(base + static_cast<std::size_t>(i) * 131, '\0');
-  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 7 + static_cast<std::size_t>(i)) % 251);
+  for (std::size_t k = 0; k < bytes.size(); ++k)
+    bytes[k] = static_cast<char>((k * 7 + static_cast<std::size_t>(i)) % 251);
   return bytes;
 }
 
@@ -242,8 +243,8 @@ TEST(TileCache, RefusesWhatIsNotATileCacheAndLeavesItAlone) {
     sqlite3_close(db);
   };
   const Case cases[] = {
-      {"a plain file in place of the directory",
-       [](const std::string& d) { writeFile(d + "-file", "x"); }, "cannot be made"},
+      {"a plain file in place of the directory", [](const std::string& d) { writeFile(d + "-file", "x"); },
+       "cannot be made"},
       {"a file that is no database",
        [](const std::string& d) {
          ::mkdir(d.c_str(), 0700);

@@ -210,10 +210,8 @@ TEST_F(FetchTest, AFaultThatStaysFailsTheTileAfterThreeTriesWithTheReason) {
     const char* reasonHolds;
   };
   const Case cases[] = {
-      {TileFault::UNAVAILABLE, "the server answered 503"},
-      {TileFault::HTML, "not a usable tile: not a PNG"},
-      {TileFault::TRUNCATED, "not a usable tile: not a PNG"},
-      {TileFault::DROPPED, "dropped"},
+      {TileFault::UNAVAILABLE, "the server answered 503"},    {TileFault::HTML, "not a usable tile: not a PNG"},
+      {TileFault::TRUNCATED, "not a usable tile: not a PNG"}, {TileFault::DROPPED, "dropped"},
       {TileFault::STALL, "did not answer in time"},
   };
   for (const Case& c : cases) {
@@ -257,7 +255,10 @@ TEST_F(FetchTest, AServerThatStopsAnsweringFailsTheRestAndARerunAsksOnlyForThem)
 
   EXPECT_EQ(broken.summary.fetched, 8u);
   EXPECT_EQ(broken.summary.failed, tiles.size() - 8);
-  EXPECT_NE(broken.summary.firstFailure.find("without an answer"), std::string::npos) << broken.summary.firstFailure;
+  // Closed before the answer or reset, as the moment falls.
+  const std::string& first = broken.summary.firstFailure;
+  EXPECT_TRUE(first.find("without an answer") != std::string::npos || first.find("dropped") != std::string::npos)
+      << first;
   for (const TileOutcome& outcome : broken.tiles) {
     if (outcome.state == TileState::FAILED) {
       EXPECT_FALSE(outcome.reason.empty());

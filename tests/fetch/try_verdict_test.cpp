@@ -61,9 +61,8 @@ TEST(TryVerdict, PausesGrowAndHonourRetryAfterUpToAMinute) {
     double pause;
   };
   const Case cases[] = {
-      {1, -1, 1, 1},     {2, -1, 1, 2},      {3, -1, 1, 4},   {1, 0.5, 1, 1},  // a shorter Retry-After: the pause stands
-      {1, 30, 1, 30},    {2, 30, 1, 30},     {1, 60, 1, 60},  {1, 3600, 1, 60},
-      {2, -1, 0.01, 0.02}, {1, 3600, 0.01, 0.6},
+      {1, -1, 1, 1},  {2, -1, 1, 2},  {3, -1, 1, 4},  {1, 0.5, 1, 1},  // a shorter Retry-After: the pause stands
+      {1, 30, 1, 30}, {2, 30, 1, 30}, {1, 60, 1, 60}, {1, 3600, 1, 60}, {2, -1, 0.01, 0.02}, {1, 3600, 0.01, 0.6},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(retryPauseSeconds(c.triesMade, c.retryAfter, c.scale), c.pause)

@@ -174,7 +174,8 @@ void LoopbackTileServer::serve(int fd) {
     request.path = target;
     while (lineEnd != std::string::npos) {
       const std::size_t next = head.find("\r\n", lineEnd + 2);
-      const std::string line = head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
+      const std::string line =
+          head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
       lineEnd = next;
       const std::size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
@@ -258,17 +259,18 @@ bool LoopbackTileServer::answer(int fd, const Request& request) {
   const bool notModified = status.starts_with("304");
   std::string head = "HTTP/1.1 " + status + "\r\n";
   if (!notModified) {
-    head += "Content-Type: " + type + "\r\nContent-Length: " +
-            std::to_string(statedLength > 0 ? statedLength : body.size()) + "\r\n";
+    head += "Content-Type: " + type +
+            "\r\nContent-Length: " + std::to_string(statedLength > 0 ? statedLength : body.size()) + "\r\n";
   }
   head += extra + (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n") + "\r\n";
-  if (!sendAll(fd, head + body)) return false;
+  // Counted before it is sent: once the client has the answer, a test may
+  // read the counters, and they must already hold it.
   changed([&](ServerCounters& counters) {
     ++counters.answered;
     counters.bodies += status.starts_with("200") ? 1 : 0;
     counters.notModified += notModified ? 1 : 0;
   });
-  return keepAlive;
+  return sendAll(fd, head + body) && keepAlive;
 }
 
 bool LoopbackTileServer::waitForClientToGo(int fd) {

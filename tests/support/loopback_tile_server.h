@@ -51,15 +51,15 @@ enum class TileFault {
 inline constexpr int ALWAYS = -1;
 
 struct ServerCounters {
-  int requests = 0;        // requests read, whatever became of them
-  int conditional = 0;     // of them, with If-None-Match or If-Modified-Since
-  int proxied = 0;         // of them, with an absolute address (through a proxy)
-  int bodies = 0;          // answers that carried a body (200)
-  int notModified = 0;     // 304 answers
-  int answered = 0;        // answers sent whole, of any status
-  int connections = 0;     // connections accepted
-  int inFlight = 0;        // requests read and not yet answered or dropped
-  int maxInFlight = 0;     // the most at once since the start
+  int requests = 0;     // requests read, whatever became of them
+  int conditional = 0;  // of them, with If-None-Match or If-Modified-Since
+  int proxied = 0;      // of them, with an absolute address (through a proxy)
+  int bodies = 0;       // answers that carried a body (200)
+  int notModified = 0;  // 304 answers
+  int answered = 0;     // answers given, of any status
+  int connections = 0;  // connections accepted
+  int inFlight = 0;     // requests read and not yet answered or dropped
+  int maxInFlight = 0;  // the most at once since the start
 };
 
 // One request as the server read it.

@@ -18,8 +18,8 @@ std::string encodePng(const Pixels& pixels) {
   header.bit_depth = 8;
   header.color_type = pixels.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
   spng_set_ihdr(ctx.get(), &header);
-  if (int error = spng_encode_image(ctx.get(), pixels.bytes.data(), pixels.bytes.size(), SPNG_FMT_PNG,
-                                    SPNG_ENCODE_FINALIZE);
+  if (int error =
+          spng_encode_image(ctx.get(), pixels.bytes.data(), pixels.bytes.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
       error != 0) {
     throw std::runtime_error(std::string("PNG encoding failed: ") + spng_strerror(error));
   }
