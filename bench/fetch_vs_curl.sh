@@ -31,7 +31,7 @@ awk -v origin="$origin" -v dir="$work/files" \
 mkdir -p "$work/files"
 
 fetcher="$build/bench/fetch_driver $origin $work/tiles.txt 2"
-baseline="curl -sS --fail --parallel --parallel-max 2 -K $work/curl.conf"
+baseline="curl -sS --no-progress-meter --fail --parallel --parallel-max 2 -K $work/curl.conf"
 
 if have hyperfine; then
   hyperfine --warmup 1 --runs 10 -n fetcher "$fetcher" -n curl "$baseline"

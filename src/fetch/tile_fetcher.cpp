@@ -35,6 +35,16 @@ struct Work {
   int tries = 0;
 };
 
+// What a finished transfer brought that still needs work: a body to check
+// and keep, a 304 or a 404 to note in the cache.
+struct Answer {
+  std::size_t item = 0;
+  Verdict verdict = Verdict::BODY;
+  std::string body;
+  Validators validators;
+  std::int64_t maxAge = 0;
+};
+
 // One call of fetchTiles: the queue, the handles and the one loop.
 class FetchRun {
  public:
@@ -50,9 +60,10 @@ class FetchRun {
   Result<> settleFromCache();
   Result<> startCurl();
   void startDueTransfers();
-  void finish(TransferHandle& transfer, CURLcode code);
-  void keepBody(std::size_t item, const TransferHandle& transfer);
-  void keepRevalidated(std::size_t item, const TransferHandle& transfer);
+  void collect(TransferHandle& transfer, CURLcode code);
+  void keep(Answer& answer);
+  void keepBody(Answer& answer);
+  void keepRevalidated(const Answer& answer);
   void retryOrFail(std::size_t item, const std::string& reason, double retryAfter);
   void settle(std::size_t item, TileState state, std::int64_t fetched, std::string reason = {});
   void giveUp();
@@ -69,6 +80,7 @@ class FetchRun {
   FetchReport report_;
 
   std::deque<std::size_t> ready_;   // to be asked for, in this order
+  std::vector<Answer> answers_;     // collected, not yet checked and kept
   Steady::time_point notBefore_{};  // no new request before this (a pause after a failed try)
   int failedInARow_ = 0;
   bool givenUp_ = false;
@@ -110,7 +122,15 @@ Result<FetchReport> FetchRun::run() {
       void* owner = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
       const CURLcode code = message->data.result;
-      finish(*static_cast<TransferHandle*>(owner), code);
+      collect(*static_cast<TransferHandle*>(owner), code);
+    }
+    if (!answers_.empty()) {
+      // The next requests go out before the answers are checked and kept,
+      // so that the server's time and ours overlap.
+      startDueTransfers();
+      if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return Refusal{"libcurl failed during the fetch"};
+      for (Answer& answer : answers_) keep(answer);
+      answers_.clear();
     }
     reportProgress(false);
     const long timeout = pollTimeoutMs();
@@ -184,54 +204,58 @@ void FetchRun::startDueTransfers() {
   }
 }
 
-void FetchRun::finish(TransferHandle& transfer, CURLcode code) {
+void FetchRun::collect(TransferHandle& transfer, CURLcode code) {
   curl_multi_remove_handle(multi_.get(), transfer.handle());
   --inFlight_;
   idle_.push_back(&transfer);
   const std::size_t item = transfer.item;
   progress_.bytes += transfer.body().size();
   report_.summary.bytes += transfer.body().size();
-  TryVerdict verdict = judgeTry(code, transfer.status(), work_[item].conditional, transfer.errorDetail());
-  if (verdict.verdict == Verdict::BODY && options_.check) {
-    if (auto checked = options_.check(transfer.body(), tiles_[item]); !checked.ok()) {
-      verdict = {Verdict::RETRY, "the answer is not a usable tile: " + checked.refusal().message};
-    }
-  }
+  const TryVerdict verdict = judgeTry(code, transfer.status(), work_[item].conditional, transfer.errorDetail());
   switch (verdict.verdict) {
-    case Verdict::BODY:
-      keepBody(item, transfer);
-      break;
-    case Verdict::NOT_MODIFIED:
-      keepRevalidated(item, transfer);
-      break;
-    case Verdict::MISSING:
-      if (auto stored = cache_.storeMissing(options_.server, tiles_[item], now()); !stored.ok()) {
-        settle(item, TileState::FAILED, 0, stored.refusal().message);
-      } else {
-        settle(item, TileState::MISSING, now());
-      }
-      break;
     case Verdict::RETRY:
-      retryOrFail(item, verdict.reason, transfer.retryAfterSeconds());
-      break;
+      // At once, so that the pause holds back the requests started next.
+      return retryOrFail(item, verdict.reason, transfer.retryAfterSeconds());
     case Verdict::FAIL:
-      settle(item, TileState::FAILED, 0, verdict.reason);
-      break;
+      return settle(item, TileState::FAILED, 0, verdict.reason);
+    default:
+      answers_.push_back(
+          {item, verdict.verdict, transfer.takeBody(), transfer.validators(), freshSeconds(transfer.cacheControl())});
   }
 }
 
-void FetchRun::keepBody(std::size_t item, const TransferHandle& transfer) {
-  const std::int64_t at = now();
-  auto stored = cache_.storeTile(options_.server, tiles_[item], transfer.body(), transfer.validators(), at,
-                                 freshSeconds(transfer.cacheControl()));
-  if (!stored.ok()) return settle(item, TileState::FAILED, 0, stored.refusal().message);
-  settle(item, TileState::FETCHED, at);
+void FetchRun::keep(Answer& answer) {
+  const std::size_t item = answer.item;
+  switch (answer.verdict) {
+    case Verdict::BODY:
+      if (options_.check) {
+        if (auto checked = options_.check(answer.body, tiles_[item]); !checked.ok()) {
+          return retryOrFail(item, "the answer is not a usable tile: " + checked.refusal().message, -1);
+        }
+      }
+      return keepBody(answer);
+    case Verdict::NOT_MODIFIED:
+      return keepRevalidated(answer);
+    default:
+      if (auto stored = cache_.storeMissing(options_.server, tiles_[item], now()); !stored.ok()) {
+        return settle(item, TileState::FAILED, 0, stored.refusal().message);
+      }
+      return settle(item, TileState::MISSING, now());
+  }
 }
 
-void FetchRun::keepRevalidated(std::size_t item, const TransferHandle& transfer) {
+void FetchRun::keepBody(Answer& answer) {
   const std::int64_t at = now();
-  auto stored = cache_.storeRevalidated(options_.server, tiles_[item], transfer.validators(), at,
-                                        freshSeconds(transfer.cacheControl()));
+  auto stored =
+      cache_.storeTile(options_.server, tiles_[answer.item], answer.body, answer.validators, at, answer.maxAge);
+  if (!stored.ok()) return settle(answer.item, TileState::FAILED, 0, stored.refusal().message);
+  settle(answer.item, TileState::FETCHED, at);
+}
+
+void FetchRun::keepRevalidated(const Answer& answer) {
+  const std::size_t item = answer.item;
+  const std::int64_t at = now();
+  auto stored = cache_.storeRevalidated(options_.server, tiles_[item], answer.validators, at, answer.maxAge);
   if (!stored.ok()) return settle(item, TileState::FAILED, 0, stored.refusal().message);
   if (stored.value()) return settle(item, TileState::REVALIDATED, at);
   // The bytes went from the cache while we asked: fetch them whole, at once.

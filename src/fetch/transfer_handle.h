@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "fetch/tile_cache.h"
 
@@ -37,6 +38,8 @@ class TransferHandle {
   // Cache-Control it carried, its Retry-After in seconds (negative when
   // none), and libcurl's detail of an error.
   const std::string& body() const { return body_; }
+  // The body, taken out of the handle for the next request to fill anew.
+  std::string takeBody() { return std::exchange(body_, {}); }
   long status() const;
   Validators validators() const;
   std::string cacheControl() const;

@@ -70,9 +70,14 @@ Pixels patternedPixels(const ServedTile& tile) {
   Pixels pixels;
   pixels.bytes.resize(static_cast<std::size_t>(pixels.width * pixels.height * 3));
   std::size_t i = 0;
+  // A little noise keeps the PNG near the size of a map tile's (about
+  // 20 KB) instead of compressing to nothing.
+  std::uint32_t noise = static_cast<std::uint32_t>(tile.x * 7919 + tile.y * 104729 + tile.z);
   for (int row = 0; row < pixels.height; ++row) {
     for (int column = 0; column < pixels.width; ++column) {
-      pixels.bytes[i++] = static_cast<std::uint8_t>(column + tile.x * 37);
+      noise = noise * 1664525u + 1013904223u;
+      const int grain = (noise >> 30) == 0 ? 8 : 0;
+      pixels.bytes[i++] = static_cast<std::uint8_t>(column + tile.x * 37 + grain);
       pixels.bytes[i++] = static_cast<std::uint8_t>(row + tile.y * 53);
       pixels.bytes[i++] = static_cast<std::uint8_t>(((column / 8) ^ (row / 8)) * 9 + tile.z * 11);
     }
