@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.refusal().message.empty()) abort();
     return 0;
   }
-  Result<RunRequest> prepared = prepareRunRequest(line.value(), "UTF-8", "https://tiles.test");
+  Result<RunRequest> prepared = prepareRunRequest(line.value(), "UTF-8", "https://tiles.test", "0");
   if (!prepared.ok()) {
     if (prepared.refusal().message.empty()) abort();
     return 0;

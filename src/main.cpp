@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cache_actions.h"
 #include "cli/command_line.h"
 #include "cli/quoted_argument.h"
 #include "cli/run_preparation.h"
@@ -17,6 +18,7 @@
 #include "console/terminal.h"
 #include "console/terminal_encoding.h"
 #include "errors/write_all.h"
+#include "layers/layer_list_text.h"
 #include "overlay/output_check.h"
 #include "overlay/overlay_run.h"
 #include "overlay/tile_server.h"
@@ -52,6 +54,15 @@ int printText(const std::string& program, std::string_view text) {
   return EXIT_AFTER_FAILURE;
 }
 
+// UTF-8 text as the console shows it; what the console's encoding cannot
+// hold shows as '?'.
+std::string inConsoleEncoding(const std::string& utf8, const std::string& encoding) {
+  TextConverter converter;
+  std::string error;
+  if (!converter.open("UTF-8", encoding, error)) return utf8;
+  return converter.convert(utf8, true).bytes + converter.shiftToInitialState();
+}
+
 ConsoleUse consoleUseOf(const CommandLine& line) {
   if (line.action != Action::Answers) return ConsoleUse::Dialogue;
   return line.quiet ? ConsoleUse::Silent : ConsoleUse::OutputOnly;
@@ -76,7 +87,16 @@ int main(int argc, char** argv) {
     return refuseSetting(program, "unknown console encoding '" + encoding + "' (" + CONSOLE_ENCODING_VARIABLE +
                                       " or the locale): " + usable.refusal().message);
   }
-  Result<RunRequest> prepared = prepareRunRequest(line, encoding, *tileServer);
+  if (line.action == Action::ListLayers) return printText(program, inConsoleEncoding(layers::layerListText(), encoding));
+  if (line.action == Action::CacheInfo || line.action == Action::CacheClear) {
+    Result<std::string> done = line.action == Action::CacheInfo ? cacheInfoText() : clearCache();
+    if (!done.ok()) {
+      printLine(program, done.refusal().message);
+      return EXIT_AFTER_FAILURE;
+    }
+    return printText(program, inConsoleEncoding(done.value(), encoding));
+  }
+  Result<RunRequest> prepared = prepareRunRequest(line, encoding, *tileServer, TILEKML_VERSION);
   if (!prepared.ok()) return refuseArguments(program, prepared.refusal());
   const RunRequest& request = prepared.value();
 

@@ -1,8 +1,10 @@
 #include "cli/run_preparation.h"
 
 #include "cli/centre_answers.h"
+#include "cli/fetch_environment.h"
 #include "cli/full_width_forms.h"
 #include "cli/gsi_maps_address.h"
+#include "cli/live_choices.h"
 #include "cli/name_answer.h"
 #include "cli/quoted_argument.h"
 #include "cli/typed_answer.h"
@@ -62,27 +64,10 @@ Result<GivenAnswers> readAnswers(const CommandLine& line, const std::string& con
   return answers;
 }
 
-Result<layers::LiveRequest> readLiveOptions(const CommandLine& line) {
-  layers::LiveRequest live;
-  Result<std::vector<const layers::TileLayer*>> chosen = layers::parseLayerList(*line.layers);
-  if (!chosen.ok()) return Refusal{"--layer: " + chosen.refusal().message};
-  live.layers = std::move(chosen.value());
-  if (line.zoom) {
-    Result<layers::ZoomChoice> zoom = layers::parseZoom(*line.zoom);
-    if (!zoom.ok()) return Refusal{"--zoom: " + zoom.refusal().message};
-    live.zoom = zoom.value();
-  }
-  if (Result<> refused = layers::checkZoomChoice(live.layers, live.zoom); !refused.ok()) {
-    return Refusal{"--zoom: " + refused.refusal().message};
-  }
-  live.kmz = line.kmz;
-  return live;
-}
-
 }  // namespace
 
 Result<RunRequest> prepareRunRequest(const CommandLine& line, const std::string& consoleEncoding,
-                                     const std::string& tileServer) {
+                                     const std::string& tileServer, std::string_view version) {
   RunRequest request;
   request.tileServer = tileServer;
   if (line.action == Action::Answers) {
@@ -91,9 +76,13 @@ Result<RunRequest> prepareRunRequest(const CommandLine& line, const std::string&
     request.answers = std::move(answers.value());
   }
   if (line.layers) {
-    Result<layers::LiveRequest> live = readLiveOptions(line);
+    Result<layers::LiveRequest> live = readLiveChoices(line);
     if (!live.ok()) return live.refusal();
     request.live = std::move(live.value());
+    if (request.live->fetches()) {
+      if (Result<> settings = readFetchEnvironment(request.live->fetch); !settings.ok()) return settings.refusal();
+      request.live->fetch.version = std::string(version);
+    }
   }
   if (request.answers) {
     // The name takes the extension of the output the run writes.

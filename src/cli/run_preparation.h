@@ -14,8 +14,9 @@ namespace tilekml {
 
 // The request, or a one-line refusal (the run then ends with exit status
 // 2). `consoleEncoding` is the encoding the arguments come in; `tileServer`
-// the validated scheme and host.
+// the validated scheme and host; `version` the tool's, for the tile
+// server's logs.
 Result<RunRequest> prepareRunRequest(const CommandLine& line, const std::string& consoleEncoding,
-                                     const std::string& tileServer);
+                                     const std::string& tileServer, std::string_view version);
 
 }  // namespace tilekml

@@ -218,6 +218,7 @@ class ProcessTerminal final : public Terminal {
     resizeSignalled = 0;
     installSignals();
     outputTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+    progressTerminal_ = ::isatty(STDERR_FILENO) == 1;
     if (use_ == ConsoleUse::Dialogue) {
       inputTerminal_ = ::isatty(STDIN_FILENO) == 1 && enterRawMode();
     } else {
@@ -237,6 +238,16 @@ class ProcessTerminal final : public Terminal {
   void writeDiagnostic(std::string_view line) override {
     std::string text = diagnosticBytes(line);
     text += '\n';
+    writeAll(STDERR_FILENO, text);
+  }
+
+  // The progress line, drawn over itself: CR goes back to the line's start,
+  // ESC [ K (erase in line) clears what a longer line left to the right.
+  void showProgress(std::string_view line) override {
+    if (use_ == ConsoleUse::Silent || !progressTerminal_) return;
+    std::string text = "\r";
+    if (!line.empty()) text += diagnosticBytes(line);
+    text += "\x1b[K";
     writeAll(STDERR_FILENO, text);
   }
 
@@ -445,6 +456,7 @@ class ProcessTerminal final : public Terminal {
   TextConverter diagnostic_;
   TextConverter input_;
   bool outputTerminal_ = false;
+  bool progressTerminal_ = false;  // standard error is a terminal
   bool inputTerminal_ = false;
   bool closed_ = false;
   bool outputClosed_ = false;

@@ -45,6 +45,10 @@ class Terminal {
   // Writes one diagnostic line (code page 932, without its line end) to
   // standard error, converted like the console's output.
   virtual void writeDiagnostic(std::string_view line);
+  // Draws the one line of a long step's progress (code page 932) anew on
+  // standard error, where that is a terminal and the run is not quiet; an
+  // empty line takes it away, so that what follows starts on a clean line.
+  virtual void showProgress(std::string_view line) { (void)line; }
 
   // Code page 932 text as the bytes that show it on standard error, ending
   // in the encoding's initial state; for text prepared ahead of a moment

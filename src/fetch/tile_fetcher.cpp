@@ -112,6 +112,10 @@ Result<FetchReport> FetchRun::run() {
     if (auto started = startCurl(); !started.ok()) return started.refusal();
   }
   while (true) {
+    if (options_.stopRequested && options_.stopRequested()) {
+      report_.stopped = true;
+      return std::move(report_);
+    }
     startDueTransfers();
     if (inFlight_ == 0 && (ready_.empty() || givenUp_)) break;
     int running = 0;

@@ -42,6 +42,9 @@ struct FetchOptions {
   // Now in Unix seconds, for the cache's freshness; the system's clock
   // when empty.
   std::function<std::int64_t()> now;
+  // Asked between the steps of the fetch (at least once a second): true
+  // ends it at once, with what was fetched kept in the cache.
+  std::function<bool()> stopRequested;
 };
 
 enum class TileState {
@@ -62,6 +65,7 @@ struct TileOutcome {
 struct FetchReport {
   std::vector<TileOutcome> tiles;  // one per tile, in the order given
   FetchSummary summary;
+  bool stopped = false;  // ended by stopRequested; the outcomes are then incomplete
 };
 
 // Fetches `tiles` (distinct, at most MAX_FETCH_TILES) through `cache`; the

@@ -2,22 +2,76 @@
 
 #include <string>
 
+#include "fetch/tile_address.h"
+
 namespace tilekml::layers {
+namespace {
 
-const OutputKind& liveOutputKind(const LiveRequest& request) { return request.kmz ? KMZ_ARCHIVE : KML_FILE; }
+// What the document says of the copies it carries (GSI's terms: copies of
+// 標準地図 and 淡色地図 for one's own use need no approval).
+std::string copiesNote(const FetchedPlan& fetched) {
+  return "この文書の画像は地理院タイルの複製（" + fetchedDates(fetched) +
+         " 取得）で、利用者自身の利用のためのものです。";
+}
 
-OutputPackage livePackage(const LivePlan& plan, const LiveRequest& request, std::string_view server,
-                          const GeoPoint& centre, std::time_t modified) {
-  OutputPackage package;
-  package.kind = &liveOutputKind(request);
-  package.write = [&plan, server = std::string(server), centre, modified](EntrySink& sink) -> Result<> {
-    if (Result<> begun = sink.begin({std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, modified}); !begun.ok()) {
-      return begun;
+Result<> writeDocument(EntrySink& sink, const LiveSources& sources) {
+  DocumentHead head{sources.place, {}};
+  OverlayImages images{sources.server, false, {}};
+  if (sources.fetched != nullptr) {
+    const FetchedPlan& fetched = *sources.fetched;
+    head.creditLines.push_back(copiesNote(fetched));
+    images.inArchive = true;
+    images.present = [&fetched](const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y) {
+      return fetched.present(layer, zoom, x, y);
+    };
+  }
+  if (Result<> begun = sink.begin({std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, sources.modified});
+      !begun.ok()) {
+    return begun;
+  }
+  TextBlocks blocks(sink);
+  writeLiveDocument(blocks, *sources.plan, head, images);
+  if (Result<> written = blocks.finish(); !written.ok()) return written;
+  return sink.end();
+}
+
+// Every tile the server has, exactly as it sent it, read from the cache
+// one at a time.
+Result<> writeImages(EntrySink& sink, const LiveSources& sources) {
+  const FetchedPlan& fetched = *sources.fetched;
+  for (std::size_t i = 0; i < fetched.addresses().size(); ++i) {
+    const fetch::TileAddress& tile = fetched.addresses()[i];
+    if (fetched.outcomes()[i].state == fetch::TileState::MISSING) continue;
+    Result<std::optional<std::string>> bytes = sources.cache->readTile(sources.server, tile);
+    if (!bytes.ok()) return bytes.refusal();
+    if (!bytes.value()) {
+      return Refusal{"tile " + fetch::tilePath(tile) + " left the cache while the archive was written", ENOENT};
     }
-    TextBlocks blocks(sink);
-    writeLiveDocument(blocks, plan, {placeOfCentre(centre), {}}, {server, false, {}});
-    if (Result<> written = blocks.finish(); !written.ok()) return written;
-    return sink.end();
+    const TileLayer* layer = findTileLayer(tile.layer);
+    std::string name = tileImageEntry(*layer, tile.z, tile.x, tile.y);
+    if (Result<> put = putEntry(sink, {std::move(name), Compression::STORE, sources.modified}, *bytes.value());
+        !put.ok()) {
+      return put;
+    }
+  }
+  return DONE;
+}
+
+}  // namespace
+
+const OutputKind& liveOutputKind(const LiveRequest& request) {
+  // Everything beyond the one document needs an archive.
+  const bool archive = request.kmz || request.embed || request.superoverlay || request.garmin.has_value();
+  return archive ? KMZ_ARCHIVE : KML_FILE;
+}
+
+OutputPackage livePackage(const LiveSources& sources) {
+  OutputPackage package;
+  package.kind = &liveOutputKind(*sources.request);
+  package.write = [&sources](EntrySink& sink) -> Result<> {
+    if (Result<> written = writeDocument(sink, sources); !written.ok()) return written;
+    if (sources.fetched == nullptr) return DONE;
+    return writeImages(sink, sources);
   };
   return package;
 }

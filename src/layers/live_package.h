@@ -3,20 +3,35 @@
 #pragma once
 
 #include <ctime>
-#include <string_view>
+#include <string>
 
+#include "fetch/tile_cache.h"
 #include "layers/live_document.h"
 #include "layers/live_request.h"
 #include "layers/output_package.h"
+#include "layers/plan_fetch.h"
 
 namespace tilekml::layers {
 
 // The kind of output the request writes.
 const OutputKind& liveOutputKind(const LiveRequest& request);
 
-// The package of `plan`'s document as the request asks for it; it refers to
-// the plan, which must outlive it. `modified` stamps the archive's entries.
-OutputPackage livePackage(const LivePlan& plan, const LiveRequest& request, std::string_view server,
-                          const GeoPoint& centre, std::time_t modified);
+// What a live output is made of. The package refers to all of it, which
+// must outlive the package.
+struct LiveSources {
+  const LivePlan* plan = nullptr;
+  const LiveRequest* request = nullptr;
+  std::string server;  // scheme and host of the tile server
+  std::string place;   // names the document after its layers
+  std::time_t modified = 0;
+  // For the outputs that carry the images: the fetched plan and the cache
+  // that holds its tiles.
+  const FetchedPlan* fetched = nullptr;
+  fetch::TileCache* cache = nullptr;
+};
+
+// The package the request asks for: the document alone, or the document
+// and the tiles' images as entries after it.
+OutputPackage livePackage(const LiveSources& sources);
 
 }  // namespace tilekml::layers

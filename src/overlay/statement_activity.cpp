@@ -33,6 +33,7 @@ std::string statementActivity(std::uint16_t line, std::string_view outputName) {
   if (line == DELETE_WATCH_FILE) return "while deleting " + work;
   if (line == PLAN_LIVE_LAYERS) return "while planning the live layers";
   if (line == WRITE_LIVE_DOCUMENT) return "while writing " + output;
+  if (line == FETCH_LIVE_TILES) return "while fetching the tiles of " + output;
   return "";
 }
 

@@ -190,5 +190,6 @@ inline constexpr std::uint16_t PLAN_LIVE_LAYERS = 240;
 inline constexpr std::uint16_t LIST_LIVE_LEVEL = 241;
 inline constexpr std::uint16_t WRITE_LIVE_DOCUMENT = 242;
 inline constexpr std::uint16_t NAME_LIVE_FILE = 243;
+inline constexpr std::uint16_t FETCH_LIVE_TILES = 244;
 
 }  // namespace tilekml::lines

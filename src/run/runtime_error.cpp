@@ -143,10 +143,14 @@ void interruptRun(Runtime& rt) {
   finishRun(rt);
 }
 
-void refuseRun(Runtime& rt, std::string_view message) {
+void refuseRun(Runtime& rt, std::string_view message) { endRunSaying(rt, message, EXIT_BAD_ARGUMENTS); }
+
+void abandonRun(Runtime& rt, std::string_view message) { endRunSaying(rt, message, EXIT_AFTER_FAILURE); }
+
+void endRunSaying(Runtime& rt, std::string_view message, int status) {
   rt.errors.inProgress = true;
   writeWaitingBytes(rt.channels);
-  rt.run.exitStatus = EXIT_BAD_ARGUMENTS;
+  rt.run.exitStatus = status;
   if (rt.run.frontend == Frontend::CommandLine) {
     writeDiagnostic(rt, rt.run.programName + ": " + std::string(message));
   } else {

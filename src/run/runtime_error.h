@@ -30,4 +30,11 @@ void awaitKey(Runtime& rt, std::string_view prompt);
 // standard error from the command line. No error is recorded.
 [[noreturn]] void refuseRun(Runtime& rt, std::string_view message);
 
+// The same with exit status 1, when what was asked could be done but could
+// not be had (the tile server failed): one line, no error recorded.
+[[noreturn]] void abandonRun(Runtime& rt, std::string_view message);
+
+// What both do, with the exit status given.
+[[noreturn]] void endRunSaying(Runtime& rt, std::string_view message, int status);
+
 }  // namespace tilekml

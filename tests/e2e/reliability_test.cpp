@@ -56,6 +56,7 @@ std::pair<int, int> reportedError(const std::string& console) {
 struct Progress {
   std::size_t consoleBytes = 0;
   std::optional<std::size_t> workFileBytes;
+  bool workFileCreated = false;
   bool consoleClosed = false;
 };
 
@@ -83,6 +84,7 @@ class RunFollower {
       if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
       if (fds[0].revents != 0) readConsole(child.output());
       if (fds[1].revents != 0 && workFileTouched()) {
+        progress_.workFileCreated = true;
         struct stat info {};
         if (stat((dir_ + "/" + WORK_FILE).c_str(), &info) == 0) {
           progress_.workFileBytes = static_cast<std::size_t>(info.st_size);
@@ -122,13 +124,35 @@ class RunFollower {
   Progress progress_;
 };
 
-// Sends the answers and stops the run at once when its work file appears.
+// Sends the answers and stops the run (SIGSTOP) as soon as its work file
+// appears. True when the run was caught while the work file is there and
+// the output not yet made; a fast run may get past both first, and the
+// caller then tries again.
 bool stopWhenTheWorkFileAppears(ChildProcess& child, const std::string& dir) {
   RunFollower follower(dir);
   child.send(ANSWERS);
-  bool seen = follower.until(child, [](const Progress& p) { return p.workFileBytes.has_value(); });
+  bool seen = follower.until(child, [](const Progress& p) { return p.workFileCreated; });
   child.signal(SIGSTOP);
-  return seen;
+  return seen && fileExists(dir + "/watch.km") && !fileExists(dir + "/out.kml");
+}
+
+// Runs `test` on a fresh directory and a run stopped while its work file
+// is there, trying again (a few times at most) while the run is too fast to
+// be caught.
+template <typename Test>
+void whileTheWorkFileIsThere(Test test) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    TempDir dir;
+    ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}});
+    if (!stopWhenTheWorkFileAppears(child, dir.path())) {
+      child.signal(SIGKILL);
+      child.wait();
+      continue;
+    }
+    test(dir, child);
+    return;
+  }
+  FAIL() << "the run always got past its work file before it could be stopped";
 }
 
 // A full disk, where space can be reserved for the bytes that wait in a
@@ -231,19 +255,18 @@ TEST(Reliability, HangUpDuringTheTileListEndsQuietly) {
 }
 
 TEST(Reliability, HangUpWhileTheDocumentIsWrittenClosesIt) {
-  TempDir dir;
-  ChildProcess child(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}});
-  ASSERT_TRUE(stopWhenTheWorkFileAppears(child, dir.path()));
-  child.signal(SIGHUP);
-  child.signal(SIGCONT);
-  child.readAll();
-  EXPECT_EQ(child.wait(), 1);
-  std::string work = readFile(dir.file("watch.km"));
-  ASSERT_FALSE(work.empty());
-  // What was written so far, then the end-of-file byte.
-  EXPECT_TRUE(work.ends_with("\x1a")) << work.size();
-  EXPECT_TRUE(referenceDocument().starts_with(work.substr(0, work.size() - 1)));
-  EXPECT_FALSE(fileExists(dir.file("out.kml")));
+  whileTheWorkFileIsThere([](const TempDir& dir, ChildProcess& child) {
+    child.signal(SIGHUP);
+    child.signal(SIGCONT);
+    child.readAll();
+    EXPECT_EQ(child.wait(), 1);
+    std::string work = readFile(dir.file("watch.km"));
+    ASSERT_FALSE(work.empty());
+    // What was written so far, then the end-of-file byte.
+    EXPECT_TRUE(work.ends_with("\x1a")) << work.size();
+    EXPECT_TRUE(referenceDocument().starts_with(work.substr(0, work.size() - 1)));
+    EXPECT_FALSE(fileExists(dir.file("out.kml")));
+  });
 }
 
 TEST(Reliability, KillsAtRandomMomentsNeverChangeAnExistingOutputFile) {
@@ -281,19 +304,18 @@ TEST(Reliability, KillsAtRandomMomentsNeverChangeAnExistingOutputFile) {
 }
 
 TEST(Reliability, SecondRunInTheSameDirectoryStopsAtItsFirstOpen) {
-  TempDir dir;
-  ChildProcess first(BinaryRun{"", dir.path(), isolatedEnvironment(dir), {}});
-  ASSERT_TRUE(stopWhenTheWorkFileAppears(first, dir.path()));
-  BinaryResult second = answer(dir, "35_40_30", "139_45_0", "other");
-  first.signal(SIGCONT);
-  first.closeInput();
-  first.readAll();
-  EXPECT_EQ(first.wait(), 0);
-  EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(second.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 64)));
-  EXPECT_EQ(readFile(dir.file("out.kml")), referenceDocument());
-  EXPECT_FALSE(fileExists(dir.file("other.kml")));
-  EXPECT_FALSE(fileExists(dir.file("watch.km")));
+  whileTheWorkFileIsThere([](const TempDir& dir, ChildProcess& first) {
+    BinaryResult second = answer(dir, "35_40_30", "139_45_0", "other");
+    first.signal(SIGCONT);
+    first.closeInput();
+    first.readAll();
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(second.out.ends_with(errorReport(lines::OPEN_WATCH_FILE, 64)));
+    EXPECT_EQ(readFile(dir.file("out.kml")), referenceDocument());
+    EXPECT_FALSE(fileExists(dir.file("other.kml")));
+    EXPECT_FALSE(fileExists(dir.file("watch.km")));
+  });
 }
 
 }  // namespace

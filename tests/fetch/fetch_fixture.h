@@ -112,6 +112,7 @@ class FetchTest : public ::testing::Test {
       .progress = {},
       .clock = {},
       .now = [this] { return now_; },
+      .stopRequested = {},
   };
   testing::TempDir dir_;
   // Requests to the loopback server never go through a proxy the machine
