@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -142,7 +143,7 @@ int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitSt
 // fails with its status instead of waiting for ever.
 class Deadline {
  public:
-  Deadline() : end_(std::chrono::steady_clock::now() + EVENT_TIMEOUT) {}
+  explicit Deadline(std::chrono::milliseconds limit = EVENT_TIMEOUT) : end_(std::chrono::steady_clock::now() + limit) {}
   // Milliseconds left for poll(2); 0 once the time is up.
   int left() const {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
@@ -188,7 +189,7 @@ BinaryResult runBinary(const BinaryRun& run) {
   }
   pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
   int open = 2;
-  Deadline deadline;
+  Deadline deadline(run.limit);
   while (open > 0 || fds[2].fd >= 0) {
     if (::poll(fds, 3, deadline.left()) <= 0) {
       kill(pid, SIGKILL);
@@ -221,8 +222,10 @@ BinaryResult runBinary(const BinaryRun& run) {
     if (f.fd >= 0) close(f.fd);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   result.status = statusOf(status);
+  result.peakResidentKiB = usage.ru_maxrss;
   return result;
 }
 

@@ -12,23 +12,25 @@
 namespace tilekml::testing {
 
 struct BinaryResult {
-  std::string out;  // standard output bytes
-  std::string err;  // standard error bytes
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out;           // standard output bytes
+  std::string err;           // standard error bytes
+  int status = -1;           // exit status, or 128 + signal number
+  long peakResidentKiB = 0;  // the tool's peak resident memory
 };
 
 struct BinaryRun {
-  std::string input;                       // fed to standard input
-  std::string directory;                   // working directory
-  std::map<std::string, std::string> env;  // added to a minimal environment
-  std::vector<std::string> arguments;      // after the program name
-  bool asNobody = false;                   // drop root rights before the tool starts (see nobodyCannotRunIn)
-  bool inputClosed = false;                // start the tool with no standard input at all
-  bool errorsToOutput = false;             // a ChildProcess's standard error joins its output
-  bool outputNonBlocking = false;          // standard output a non-blocking pipe (ChildProcess only)
-  bool withoutSpaceReservation = false;    // no file system reserves space (see RESERVATION_UNAVAILABLE)
-  std::string outputFile = {};             // standard output opened on this file instead (runBinary only)
-  std::string errorFile = {};              // a ChildProcess's standard error goes to this file
+  std::string input;                                // fed to standard input
+  std::string directory;                            // working directory
+  std::map<std::string, std::string> env;           // added to a minimal environment
+  std::vector<std::string> arguments;               // after the program name
+  bool asNobody = false;                            // drop root rights before the tool starts (see nobodyCannotRunIn)
+  bool inputClosed = false;                         // start the tool with no standard input at all
+  bool errorsToOutput = false;                      // a ChildProcess's standard error joins its output
+  bool outputNonBlocking = false;                   // standard output a non-blocking pipe (ChildProcess only)
+  bool withoutSpaceReservation = false;             // no file system reserves space (see RESERVATION_UNAVAILABLE)
+  std::string outputFile = {};                      // standard output opened on this file instead (runBinary only)
+  std::string errorFile = {};                       // a ChildProcess's standard error goes to this file
+  std::chrono::milliseconds limit = EVENT_TIMEOUT;  // runBinary kills a run that takes longer
 };
 
 // The status of a run `withoutSpaceReservation` that could not be started
