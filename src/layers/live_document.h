@@ -5,14 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "layers/geo_point.h"
 #include "layers/level_plan.h"
 
 namespace tilekml::layers {
-
-struct GeoPoint {
-  double latitude = 0;
-  double longitude = 0;
-};
 
 // The UTF-8 document. `server` is scheme and host of the tile server
 // without a trailing slash (already validated); `centre` names the
