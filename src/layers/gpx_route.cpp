@@ -1,14 +1,16 @@
 #include "layers/gpx_route.h"
 
 #include <fcntl.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,9 +26,13 @@ constexpr std::string_view GPX_1_0 = "http://www.topografix.com/GPX/1/0";
 constexpr std::string_view GPX_1_1 = "http://www.topografix.com/GPX/1/1";
 
 // Nothing is fetched and nothing expanded: no XML_PARSE_NOENT (entities
-// stay references), no XML_PARSE_DTDLOAD (an external DTD stays unread),
-// no network for anything at all; and line numbers past 65,535 kept.
+// are not substituted), no XML_PARSE_DTDLOAD (an external DTD stays
+// unread), no network for anything at all; line numbers past 65,535 kept.
 constexpr int PARSE_OPTIONS = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
+
+// The file is fed to the parser in pieces of this size, so that a large
+// track never sits in memory whole.
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
 
 std::string shortest(double value) {
   char text[32];
@@ -37,110 +43,150 @@ std::string_view text(const xmlChar* value) {
   return value == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(value));
 }
 
-// The reader and the first error it reported.
+// What the elements around the parser are: only gpx/trk/trkseg/trkpt and
+// gpx/rte/rtept of the document's own GPX namespace count; anything else
+// (extensions, other namespaces) is OTHER, and so is all inside it.
+enum class Role { GPX, TRK, TRKSEG, TRKPT, RTE, RTEPT, OTHER };
+
+// A SAX reader: the parser calls back for each element and each error,
+// and the reader keeps the route and the first refusal.
 class GpxReader {
  public:
-  GpxReader(xmlTextReaderPtr reader, std::string name) : reader_(reader), name_(std::move(name)) {
-    if (reader_ != nullptr) xmlTextReaderSetStructuredErrorHandler(reader_, noteError, this);
-  }
-  ~GpxReader() {
-    if (reader_ != nullptr) xmlFreeTextReader(reader_);
-  }
-  GpxReader(const GpxReader&) = delete;
-  GpxReader& operator=(const GpxReader&) = delete;
+  explicit GpxReader(std::string name) : name_(std::move(name)) {}
 
-  Result<GpxRoute> read();
+  // `next` fills a buffer and returns the bytes it holds, 0 at the end, or
+  // a refusal when the source fails.
+  Result<GpxRoute> read(const std::function<Result<std::size_t>(char*, std::size_t)>& next);
 
  private:
-  struct Point {
-    GeoPoint point;
-    long line = 0;
-  };
+  static GpxReader& of(void* context) { return *static_cast<GpxReader*>(context); }
+  static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                           int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                           const xmlChar** attributes);
+  static void endElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri);
+  static void entityDeclaration(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                                const xmlChar* systemId, xmlChar* content);
+  static void noteError(void* context, xmlErrorPtr error);
 
-  static void noteError(void* self, xmlErrorPtr error);
-  Refusal refusal(long line, const std::string& why) const {
-    return Refusal{name_ + " line " + std::to_string(line) + ": " + why};
-  }
-  long lineOfNode() const { return xmlGetLineNo(xmlTextReaderCurrentNode(reader_)); }
-  Result<Point> readPoint(const char* what);
-  std::optional<Refusal> addPoint(const Point& point);
+  long line() const { return parser_ == nullptr ? 0 : xmlSAX2GetLineNumber(parser_); }
+  void refuse(long line, const std::string& why);
+  void open(std::string_view name, std::string_view uri, int attributeCount, const xmlChar** attributes);
+  std::optional<double> coordinate(const char* what, const char* name, int attributeCount,
+                                   const xmlChar** attributes);
+  void addPoint(const char* what, int attributeCount, const xmlChar** attributes);
   void endLine();
 
-  xmlTextReaderPtr reader_;
   std::string name_;
-  std::optional<Refusal> error_;
+  xmlParserCtxtPtr parser_ = nullptr;
+  std::optional<Refusal> refusal_;
+  std::vector<Role> open_;
+  std::string_view namespace_;
+  long rootLine_ = 0;
   GpxRoute route_;
   std::vector<GeoPoint> line_;
   long previousLine_ = 0;
 };
 
-void GpxReader::noteError(void* self, xmlErrorPtr error) {
-  auto* reader = static_cast<GpxReader*>(self);
-  if (error == nullptr || error->level < XML_ERR_ERROR || reader->error_) return;
-  std::string message = error->message == nullptr ? "not well-formed XML" : error->message;
+void GpxReader::refuse(long at, const std::string& why) {
+  if (refusal_) return;
+  refusal_ = Refusal{name_ + " line " + std::to_string(at) + ": " + why};
+  if (parser_ != nullptr) xmlStopParser(parser_);
+}
+
+void GpxReader::noteError(void* context, xmlErrorPtr error) {
+  if (error == nullptr || error->level < XML_ERR_ERROR) return;
+  std::string message = error->message == nullptr ? "not well-formed" : error->message;
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  reader->error_ = reader->refusal(error->line, "not a well-formed XML document: " + message);
+  of(context).refuse(error->line, "not a well-formed XML document: " + message);
 }
 
-// One coordinate, its text taken as written: an entity reference inside it
-// stays a reference, and the value is then no number.
-std::optional<std::string> attributeText(xmlNodePtr node, const char* name, bool& hasReference) {
-  xmlAttrPtr attribute = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr);
-  if (attribute == nullptr) return std::nullopt;
-  std::string value;
-  for (xmlNodePtr part = attribute->children; part != nullptr; part = part->next) {
-    if (part->type == XML_TEXT_NODE) {
-      value += text(part->content);
-    } else {
-      hasReference = true;
-      value += "&" + std::string(text(part->name)) + ";";
+// No entity is ever declared, so none can be expanded, however the file
+// uses it; a GPX file has no need of them.
+void GpxReader::entityDeclaration(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  GpxReader& reader = of(context);
+  reader.refuse(reader.line(), "the file declares the entity \"" + std::string(text(name)) +
+                                   "\": a GPX file needs none, and none is expanded");
+}
+
+void GpxReader::startElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri, int,
+                             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+  of(context).open(text(localName), text(uri), attributeCount, attributes);
+}
+
+void GpxReader::endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  GpxReader& reader = of(context);
+  if (reader.open_.empty()) return;
+  if (reader.open_.back() == Role::TRKSEG || reader.open_.back() == Role::RTE) reader.endLine();
+  reader.open_.pop_back();
+}
+
+void GpxReader::open(std::string_view name, std::string_view uri, int attributeCount, const xmlChar** attributes) {
+  if (refusal_) return;
+  if (open_.empty()) {
+    rootLine_ = line();
+    if (name != "gpx" || (uri != GPX_1_0 && uri != GPX_1_1)) {
+      refuse(rootLine_, "not a GPX file: its root element is <" + std::string(name) + "> of namespace \"" +
+                            std::string(uri) + "\", not <gpx> of GPX 1.0 (" + std::string(GPX_1_0) + ") or 1.1 (" +
+                            std::string(GPX_1_1) + ")");
+      return;
     }
+    namespace_ = uri == GPX_1_0 ? GPX_1_0 : GPX_1_1;
+    open_.push_back(Role::GPX);
+    return;
   }
-  return value;
+  const Role parent = open_.back();
+  Role role = Role::OTHER;
+  if (uri == namespace_) {
+    if (parent == Role::GPX && name == "trk") role = Role::TRK;
+    if (parent == Role::GPX && name == "rte") role = Role::RTE;
+    if (parent == Role::TRK && name == "trkseg") role = Role::TRKSEG;
+    if (parent == Role::TRKSEG && name == "trkpt") role = Role::TRKPT;
+    if (parent == Role::RTE && name == "rtept") role = Role::RTEPT;
+  }
+  if (role == Role::TRKPT) addPoint("track point", attributeCount, attributes);
+  if (role == Role::RTEPT) addPoint("route point", attributeCount, attributes);
+  open_.push_back(role);
 }
 
-Result<GpxReader::Point> GpxReader::readPoint(const char* what) {
-  const long line = lineOfNode();
-  xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
-  double values[2];
-  const char* names[2] = {"lat", "lon"};
-  for (int i = 0; i < 2; ++i) {
-    bool hasReference = false;
-    std::optional<std::string> value = attributeText(node, names[i], hasReference);
-    if (!value) return refusal(line, std::string("the ") + what + " has no " + names[i]);
-    if (hasReference) {
-      return refusal(line, std::string("the ") + what + "'s " + names[i] + " \"" + *value +
-                               "\" holds an entity reference, which is not expanded");
-    }
-    std::optional<double> number = parseDecimal(*value);
-    if (!number)
-      return refusal(line, std::string("the ") + what + "'s " + names[i] + " \"" + *value + "\" is not a number");
-    values[i] = *number;
+// One coordinate as written (SAX gives each attribute as local name,
+// prefix, URI, value and end of value).
+std::optional<double> GpxReader::coordinate(const char* what, const char* name, int attributeCount,
+                                            const xmlChar** attributes) {
+  for (int i = 0; i < attributeCount; ++i) {
+    const xmlChar** attribute = attributes + 5 * i;
+    if (text(attribute[0]) != name || attribute[2] != nullptr) continue;
+    const std::string value(reinterpret_cast<const char*>(attribute[3]),
+                            static_cast<std::size_t>(attribute[4] - attribute[3]));
+    std::optional<double> number = parseDecimal(value);
+    if (!number) refuse(line(), std::string("the ") + what + "'s " + name + " \"" + value + "\" is not a number");
+    return number;
   }
-  const double latitude = values[0];
-  const double longitude = values[1];
-  if (std::fabs(latitude) > 90) return refusal(line, "latitude " + shortest(latitude) + " is out of range (-90 to 90)");
-  if (std::fabs(longitude) > 180) {
-    return refusal(line, "longitude " + shortest(longitude) + " is out of range (-180 to 180)");
-  }
-  if (std::fabs(latitude) > MERCATOR_LATITUDE_LIMIT_DEG) {
-    return refusal(line, "latitude " + shortest(latitude) +
-                             " is beyond the Web Mercator limit of +-85.0511: GSI's tiles end there");
-  }
-  return Point{{latitude, longitude}, line};
-}
-
-std::optional<Refusal> GpxReader::addPoint(const Point& point) {
-  // Consecutive points are joined the short way, which for longitudes
-  // half a turn apart or more runs across 180 degrees.
-  if (!line_.empty() && std::fabs(point.point.longitude - line_.back().longitude) >= 180) {
-    return refusal(point.line, "the line from the point on line " + std::to_string(previousLine_) +
-                                   " to this one crosses the antimeridian (180 degrees): the tiles do not wrap "
-                                   "around");
-  }
-  line_.push_back(point.point);
-  previousLine_ = point.line;
+  refuse(line(), std::string("the ") + what + " has no " + name);
   return std::nullopt;
+}
+
+void GpxReader::addPoint(const char* what, int attributeCount, const xmlChar** attributes) {
+  const std::optional<double> latitude = coordinate(what, "lat", attributeCount, attributes);
+  if (!latitude) return;
+  const std::optional<double> longitude = coordinate(what, "lon", attributeCount, attributes);
+  if (!longitude) return;
+  const long at = line();
+  if (std::fabs(*latitude) > 90) return refuse(at, "latitude " + shortest(*latitude) + " is out of range (-90 to 90)");
+  if (std::fabs(*longitude) > 180) {
+    return refuse(at, "longitude " + shortest(*longitude) + " is out of range (-180 to 180)");
+  }
+  if (std::fabs(*latitude) > MERCATOR_LATITUDE_LIMIT_DEG) {
+    return refuse(at, "latitude " + shortest(*latitude) +
+                          " is beyond the Web Mercator limit of +-85.0511: GSI's tiles end there");
+  }
+  // Consecutive points are joined the short way, which for longitudes half
+  // a turn apart or more runs across 180 degrees.
+  if (!line_.empty() && std::fabs(*longitude - line_.back().longitude) >= 180) {
+    return refuse(at, "the line from the point on line " + std::to_string(previousLine_) +
+                          " to this one crosses the antimeridian (180 degrees): the tiles do not wrap around");
+  }
+  line_.push_back({*latitude, *longitude});
+  previousLine_ = at;
 }
 
 void GpxReader::endLine() {
@@ -148,64 +194,37 @@ void GpxReader::endLine() {
   line_.clear();
 }
 
-Result<GpxRoute> GpxReader::read() {
-  if (reader_ == nullptr) return Refusal{name_ + ": cannot be read as XML"};
-  // The GPX elements open around the reader, outermost first; "" for
-  // anything else (extensions), so that only gpx/trk/trkseg/trkpt and
-  // gpx/rte/rtept count.
-  std::vector<std::string> open;
-  std::string_view gpxNamespace;
-  long rootLine = 0;
-  bool any = false;
-  int status;
-  while ((status = xmlTextReaderRead(reader_)) == 1) {
-    if (error_) return *error_;
-    const int type = xmlTextReaderNodeType(reader_);
-    if (type == XML_READER_TYPE_END_ELEMENT) {
-      if (!open.empty()) {
-        if (open.back() == "trkseg" || open.back() == "rte") endLine();
-        open.pop_back();
-      }
-      continue;
+Result<GpxRoute> GpxReader::read(const std::function<Result<std::size_t>(char*, std::size_t)>& next) {
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = startElement;
+  handler.endElementNs = endElement;
+  handler.entityDecl = entityDeclaration;
+  handler.serror = noteError;
+  parser_ = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, name_.c_str());
+  if (parser_ == nullptr) return Refusal{name_ + ": no memory to read it"};
+  xmlCtxtUseOptions(parser_, PARSE_OPTIONS);
+
+  std::vector<char> buffer(CHUNK_BYTES);
+  std::optional<Refusal> failed;
+  while (!refusal_) {
+    Result<std::size_t> got = next(buffer.data(), buffer.size());
+    if (!got.ok()) {
+      failed = got.refusal();
+      break;
     }
-    if (type != XML_READER_TYPE_ELEMENT) continue;
-    const std::string_view name = text(xmlTextReaderConstLocalName(reader_));
-    const std::string_view uri = text(xmlTextReaderConstNamespaceUri(reader_));
-    if (open.empty() && !any) {
-      rootLine = lineOfNode();
-      if (name != "gpx" || (uri != GPX_1_0 && uri != GPX_1_1)) {
-        return refusal(rootLine, "not a GPX file: its root element is <" + std::string(name) + "> of namespace \"" +
-                                     std::string(uri) + "\", not <gpx> of GPX 1.0 (" + std::string(GPX_1_0) +
-                                     ") or 1.1 (" + std::string(GPX_1_1) + ")");
-      }
-      gpxNamespace = uri == GPX_1_0 ? GPX_1_0 : GPX_1_1;
-      any = true;
-    }
-    const std::string parent = open.empty() ? "" : open.back();
-    const std::string grandparent = open.size() < 2 ? "" : open[open.size() - 2];
-    std::string role;
-    if (uri == gpxNamespace) {
-      if (open.empty() && name == "gpx") role = "gpx";
-      if (parent == "gpx" && (name == "trk" || name == "rte")) role = name;
-      if (parent == "trk" && name == "trkseg") role = name;
-      if (parent == "trkseg" && grandparent == "trk" && name == "trkpt") role = name;
-      if (parent == "rte" && name == "rtept") role = name;
-    }
-    if (role == "trkpt" || role == "rtept") {
-      Result<Point> point = readPoint(role == "trkpt" ? "track point" : "route point");
-      if (!point.ok()) return point.refusal();
-      if (std::optional<Refusal> refused = addPoint(point.value())) return *refused;
-    }
-    if (xmlTextReaderIsEmptyElement(reader_)) {
-      if (role == "trkseg" || role == "rte") endLine();
-    } else {
-      open.push_back(role);
-    }
+    const bool end = got.value() == 0;
+    xmlParseChunk(parser_, buffer.data(), static_cast<int>(got.value()), end ? 1 : 0);
+    if (end) break;
   }
-  if (error_) return *error_;
-  if (status != 0) return Refusal{name_ + ": cannot be read as XML"};
+  xmlFreeParserCtxt(parser_);
+  parser_ = nullptr;
+  if (failed) return *failed;
+  if (refusal_) return *refusal_;
+  if (rootLine_ == 0) return Refusal{name_ + ": not a GPX file: it holds no XML element"};
   if (route_.lines.empty()) {
-    return refusal(rootLine, "the file holds no track or route points (gpx/trk/trkseg/trkpt or gpx/rte/rtept)");
+    return Refusal{name_ + " line " + std::to_string(rootLine_) +
+                   ": the file holds no track or route points (gpx/trk/trkseg/trkpt or gpx/rte/rtept)"};
   }
   return std::move(route_);
 }
@@ -223,17 +242,26 @@ Result<GpxRoute> readGpxFile(const std::string& path) {
     ::close(fd);
     return Refusal{path + ": is a directory, not a GPX file", EISDIR};
   }
-  Result<GpxRoute> route = GpxReader(xmlReaderForFd(fd, path.c_str(), nullptr, PARSE_OPTIONS), path).read();
+  Result<GpxRoute> route = GpxReader(path).read([&](char* buffer, std::size_t size) -> Result<std::size_t> {
+    while (true) {
+      const ssize_t got = ::read(fd, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      const int error = errno;
+      return Refusal{path + ": cannot be read: " + std::generic_category().message(error), error};
+    }
+  });
   ::close(fd);
   return route;
 }
 
 Result<GpxRoute> readGpxText(std::string_view document, const std::string& name) {
-  if (document.size() > static_cast<std::size_t>(INT32_MAX)) return Refusal{name + ": too large to read"};
-  return GpxReader(xmlReaderForMemory(document.data(), static_cast<int>(document.size()), name.c_str(), nullptr,
-                                      PARSE_OPTIONS),
-                   name)
-      .read();
+  return GpxReader(name).read([&](char* buffer, std::size_t size) -> Result<std::size_t> {
+    const std::size_t count = std::min(size, document.size());
+    std::copy_n(document.data(), count, buffer);
+    document.remove_prefix(count);
+    return count;
+  });
 }
 
 }  // namespace tilekml::layers
