@@ -71,8 +71,7 @@ class GpxReader {
   long line() const { return parser_ == nullptr ? 0 : xmlSAX2GetLineNumber(parser_); }
   void refuse(long line, const std::string& why);
   void open(std::string_view name, std::string_view uri, int attributeCount, const xmlChar** attributes);
-  std::optional<double> coordinate(const char* what, const char* name, int attributeCount,
-                                   const xmlChar** attributes);
+  std::optional<double> coordinate(const char* what, const char* name, int attributeCount, const xmlChar** attributes);
   void addPoint(const char* what, int attributeCount, const xmlChar** attributes);
   void endLine();
 

@@ -205,12 +205,26 @@ bool RouteCorridor::pieceMeets(const TileView& tile, const Piece& piece) const {
   return nodeMeets(tile, lines_[piece.line], piece.node);
 }
 
+RouteCorridor::TileView RouteCorridor::tileView(int zoom, std::int64_t x, std::int64_t y) {
+  TileView tile;
+  tile.bounds = tileBounds(zoom, x, y);
+  const GeoPoint centre{(tile.bounds.north + tile.bounds.south) / 2, (tile.bounds.west + tile.bounds.east) / 2};
+  tile.centre = unitVectorOf(centre);
+  // The farthest points from the centre are corners, the same east and
+  // west of it.
+  tile.radius = std::max(angleBetween(tile.centre, unitVectorOf({tile.bounds.north, tile.bounds.west})),
+                         angleBetween(tile.centre, unitVectorOf({tile.bounds.south, tile.bounds.west})));
+  return tile;
+}
+
 // The tiles near one piece, row by row. The distance from the piece to a
 // tile's centre changes by at most the distance between two centres from
 // one tile to the next, so a centre far inside or outside the corridor
-// settles as many tiles beyond it as that margin spans; only tiles near
-// the corridor's edge are measured exactly.
-void RouteCorridor::scanPiece(const Piece& piece, int zoom, std::vector<TileRowSpan>& spans) const {
+// settles as many tiles beyond it as that margin spans; the tiles near the
+// corridor's edge are left in doubt, for measuring once every piece has
+// said which tiles are surely in.
+void RouteCorridor::scanPiece(const Piece& piece, std::size_t index, int zoom, std::vector<TileRowSpan>& sure,
+                              std::vector<Doubtful>& doubtful) const {
   const std::int64_t n = tilesPerSide(zoom);
   const double reach = radius_ + piece.width;
   const LatitudeSpan latitudes = latitudeSpanOf(piece.arc);
@@ -228,56 +242,39 @@ void RouteCorridor::scanPiece(const Piece& piece, int zoom, std::vector<TileRowS
   const double tileAngle = 2 * PI / static_cast<double>(n);
 
   for (std::int64_t y = yFirst; y <= yLast; ++y) {
-    TileView tile;
-    tile.bounds.north = tileNorthLatitude(zoom, y);
-    tile.bounds.south = tileNorthLatitude(zoom, y + 1);
-    const double middle = (tile.bounds.north + tile.bounds.south) / 2;
-    // Every tile of a row is the same shape; the farthest points from the
-    // centre are corners.
-    const double westEdge = tileWestLongitude(zoom, xFirst);
-    const double centreLongitude = westEdge + 180.0 / static_cast<double>(n);
-    const UnitVector firstCentre = unitVectorOf({middle, centreLongitude});
-    tile.radius = std::max(angleBetween(firstCentre, unitVectorOf({tile.bounds.north, westEdge})),
-                           angleBetween(firstCentre, unitVectorOf({tile.bounds.south, westEdge})));
+    // Every tile of a row is the same shape.
+    const TileView first = tileView(zoom, xFirst, y);
+    const double middle = (first.bounds.north + first.bounds.south) / 2;
     // Centres along a parallel lie at most their arc of the parallel apart.
     const double step = std::cos(middle * RADIANS_PER_DEGREE) * tileAngle;
-
     std::int64_t runStart = -1;
-    auto take = [&](std::int64_t from) {
-      if (runStart < 0) runStart = from;
-    };
-    auto end = [&](std::int64_t before) {
-      if (runStart >= 0) spans.push_back({y, runStart, before - 1});
+    auto endRun = [&](std::int64_t before) {
+      if (runStart >= 0) sure.push_back({y, runStart, before - 1});
       runStart = -1;
     };
     for (std::int64_t x = xFirst; x <= xLast;) {
-      tile.bounds.west = tileWestLongitude(zoom, x);
-      tile.bounds.east = tileWestLongitude(zoom, x + 1);
-      tile.centre = unitVectorOf({middle, (tile.bounds.west + tile.bounds.east) / 2});
-      const double toCentre = distanceToArc(tile.centre, piece.arc);
+      const double centreLongitude = tileWestLongitude(zoom, x) + 180.0 / static_cast<double>(n);
+      const double toCentre = distanceToArc(unitVectorOf({middle, centreLongitude}), piece.arc);
       const double slack = radius_ - toCentre - piece.width;
-      const double excess = toCentre - tile.radius - piece.width - radius_;
-      // Tiles settled beyond this one; a hair short of the margin.
+      const double excess = toCentre - first.radius - piece.width - radius_;
+      // Tiles settled beyond this one: a hair short of what the margin spans.
       auto beyond = [&](double margin) {
         return static_cast<std::int64_t>(std::min(margin / step * (1 - 1e-9), static_cast<double>(xLast - x)));
       };
       if (slack >= 0) {
-        const std::int64_t more = beyond(slack);
-        take(x);
-        x += more + 1;
-      } else if (excess > 0) {
-        end(x);
-        x += beyond(excess) + 1;
+        if (runStart < 0) runStart = x;
+        x += beyond(slack) + 1;
       } else {
-        if (pieceMeets(tile, piece)) {
-          take(x);
+        endRun(x);
+        if (excess > 0) {
+          x += beyond(excess) + 1;
         } else {
-          end(x);
+          doubtful.push_back({y, x, index});
+          ++x;
         }
-        ++x;
       }
     }
-    end(xLast + 1);
+    endRun(xLast + 1);
   }
 }
 
@@ -292,7 +289,30 @@ TileSet RouteCorridor::tilesAt(int zoom) const {
   std::vector<Piece> pieces;
   for (std::size_t i = 0; i < lines_.size(); ++i) collectPieces(i, 0, widthLimit, lengthLimit, pieces);
   std::vector<TileRowSpan> spans;
-  for (const Piece& piece : pieces) scanPiece(piece, zoom, spans);
+  std::vector<Doubtful> doubtful;
+  for (std::size_t i = 0; i < pieces.size(); ++i) scanPiece(pieces[i], i, zoom, spans, doubtful);
+
+  // A tile in doubt for one piece often lies surely inside another's
+  // corridor; only the rest are measured, each once against every piece
+  // that doubts it.
+  const TileSet sure = tileSetOfSpans(zoom, spans);
+  std::sort(doubtful.begin(), doubtful.end(), [](const Doubtful& a, const Doubtful& b) {
+    return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : a.piece < b.piece;
+  });
+  for (std::size_t i = 0; i < doubtful.size();) {
+    std::size_t end = i;
+    while (end < doubtful.size() && doubtful[end].y == doubtful[i].y && doubtful[end].x == doubtful[i].x) ++end;
+    if (!sure.contains(doubtful[i].x, doubtful[i].y)) {
+      const TileView tile = tileView(zoom, doubtful[i].x, doubtful[i].y);
+      for (std::size_t j = i; j < end; ++j) {
+        if (pieceMeets(tile, pieces[doubtful[j].piece])) {
+          spans.push_back({doubtful[i].y, doubtful[i].x, doubtful[i].x});
+          break;
+        }
+      }
+    }
+    i = end;
+  }
   return tileSetOfSpans(zoom, std::move(spans));
 }
 

@@ -63,13 +63,21 @@ class RouteCorridor {
     std::int32_t node = -1;
   };
   struct TileView;
+  // A tile near the edge of a piece's corridor, to be measured exactly.
+  struct Doubtful {
+    std::int64_t y = 0;
+    std::int64_t x = 0;
+    std::size_t piece = 0;
+  };
 
   std::int32_t buildNodes(Line& line, std::uint32_t first, std::uint32_t last);
   void collectPieces(std::size_t line, std::int32_t node, double widthLimit, double lengthLimit,
                      std::vector<Piece>& pieces) const;
   bool nodeMeets(const TileView& tile, const Line& line, std::int32_t node) const;
+  static TileView tileView(int zoom, std::int64_t x, std::int64_t y);
   bool pieceMeets(const TileView& tile, const Piece& piece) const;
-  void scanPiece(const Piece& piece, int zoom, std::vector<TileRowSpan>& spans) const;
+  void scanPiece(const Piece& piece, std::size_t index, int zoom, std::vector<TileRowSpan>& sure,
+                 std::vector<Doubtful>& doubtful) const;
 
   std::vector<Line> lines_;
   double radius_ = 0;  // the corridor's width as an angle

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layers/gpx_route.h"
@@ -106,31 +106,43 @@ TEST(GpxRoute, PointsAndStructureAreChecked) {
     std::vector<std::string> says;
   };
   const Row ROWS[] = {
-      {"latitude past the pole", gpx11("<rte>\n<rtept lat=\"90.5\" lon=\"0\"/></rte>\n"), {"line 4:", "90.5", "-90 to 90"}},
-      {"longitude past 180", gpx11("<rte>\n<rtept lat=\"0\" lon=\"-180.5\"/></rte>\n"), {"line 4:", "-180.5", "-180 to 180"}},
+      {"latitude past the pole",
+       gpx11("<rte>\n<rtept lat=\"90.5\" lon=\"0\"/></rte>\n"),
+       {"line 4:", "90.5", "-90 to 90"}},
+      {"longitude past 180",
+       gpx11("<rte>\n<rtept lat=\"0\" lon=\"-180.5\"/></rte>\n"),
+       {"line 4:", "-180.5", "-180 to 180"}},
       {"no longitude", gpx11("<rte><rtept lat=\"1\"/></rte>\n"), {"line 3:", "route point has no lon"}},
-      {"not a number", gpx11("<trk><trkseg><trkpt lat=\"35.6N\" lon=\"1\"/></trkseg></trk>\n"),
+      {"not a number",
+       gpx11("<trk><trkseg><trkpt lat=\"35.6N\" lon=\"1\"/></trkseg></trk>\n"),
        {"line 3:", "\"35.6N\" is not a number"}},
-      {"an exponent", gpx11("<trk><trkseg><trkpt lat=\"1e1\" lon=\"1\"/></trkseg></trk>\n"), {"\"1e1\" is not a number"}},
+      {"an exponent",
+       gpx11("<trk><trkseg><trkpt lat=\"1e1\" lon=\"1\"/></trkseg></trk>\n"),
+       {"\"1e1\" is not a number"}},
       {"across the antimeridian",
-       gpx11("<trk><trkseg>\n<trkpt lat=\"-17\" lon=\"179.9\"/>\n<trkpt lat=\"-17\" lon=\"-179.9\"/>\n</trkseg></trk>\n"),
+       gpx11(
+           "<trk><trkseg>\n<trkpt lat=\"-17\" lon=\"179.9\"/>\n<trkpt lat=\"-17\" lon=\"-179.9\"/>\n</trkseg></trk>\n"),
        {"line 5:", "line 4", "antimeridian"}},
-      {"points outside a segment", gpx11("<trk><trkpt lat=\"1\" lon=\"1\"/></trk><trkpt lat=\"1\" lon=\"1\"/>\n"),
+      {"points outside a segment",
+       gpx11("<trk><trkpt lat=\"1\" lon=\"1\"/></trk><trkpt lat=\"1\" lon=\"1\"/>\n"),
        {"line 2:", "no track or route points"}},
-      {"gpx without its namespace", "<?xml version=\"1.0\"?>\n\n<gpx version=\"1.1\"><rte><rtept lat=\"1\" lon=\"1\"/></rte></gpx>",
+      {"gpx without its namespace",
+       "<?xml version=\"1.0\"?>\n\n<gpx version=\"1.1\"><rte><rtept lat=\"1\" lon=\"1\"/></rte></gpx>",
        {"line 3:", "not a GPX file"}},
       {"another GPX version", "<gpx xmlns=\"http://www.topografix.com/GPX/2/0\"/>", {"line 1:", "not a GPX file"}},
       {"nothing at all", "", {"in memory"}},
-      {"text after the root", gpx11("<rte><rtept lat=\"1\" lon=\"1\"/></rte>\n") + "<gpx/>\n", {"line 5:", "well-formed"}},
+      {"text after the root",
+       gpx11("<rte><rtept lat=\"1\" lon=\"1\"/></rte>\n") + "<gpx/>\n",
+       {"line 5:", "well-formed"}},
   };
   for (const Row& row : ROWS) expectRefusal(readGpxText(row.document, "in memory"), row.says, row.what);
 }
 
 TEST(GpxRoute, SignsBlanksAndEdgesOfTheGridAreRead) {
-  auto route = readGpxText(
-      gpx11("<rte><rtept lat=\" +35.5 \" lon=\"-180\"/><rtept lat=\"-85.05\" lon=\"-179.5\"/></rte>\n"
-            "<rte><rtept lat=\"0\" lon=\"180\"/></rte>\n"),
-      "edges");
+  auto route =
+      readGpxText(gpx11("<rte><rtept lat=\" +35.5 \" lon=\"-180\"/><rtept lat=\"-85.05\" lon=\"-179.5\"/></rte>\n"
+                        "<rte><rtept lat=\"0\" lon=\"180\"/></rte>\n"),
+                  "edges");
   ASSERT_TRUE(route.ok()) << route.refusal().message;
   EXPECT_EQ(linesOf(route.value()), (Lines{{{35.5, -180}, {-85.05, -179.5}}, {{0, 180}}}));
 }
@@ -196,13 +208,14 @@ class CountingServer {
 // file reads or is refused.
 TEST(GpxRoute, NothingIsFetched) {
   CountingServer server;
-  const std::string body = "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-                           "<trk><trkseg><trkpt lat=\"35.6\" lon=\"139.5\"/></trkseg></trk>\n</gpx>\n";
+  const std::string body =
+      "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+      "<trk><trkseg><trkpt lat=\"35.6\" lon=\"139.5\"/></trkseg></trk>\n</gpx>\n";
   const std::string withDtd =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx SYSTEM \"" + server.address() + "/gpx.dtd\">\n" + body;
   const std::string withEntities = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY % far SYSTEM \"" +
-                                   server.address() + "/far.ent\">\n%far;\n<!ENTITY near SYSTEM \"" +
-                                   server.address() + "/near.txt\">\n]>\n" + body;
+                                   server.address() + "/far.ent\">\n%far;\n<!ENTITY near SYSTEM \"" + server.address() +
+                                   "/near.txt\">\n]>\n" + body;
   TempDir dir;
   writeFile(dir.file("dtd.gpx"), withDtd);
   writeFile(dir.file("entities.gpx"), withEntities);
@@ -219,7 +232,8 @@ TEST(GpxRoute, NothingIsFetched) {
 // Line numbers are right past 65,535, where libxml2 would otherwise stop
 // counting, both for a point the reader refuses and for a syntax error.
 TEST(GpxRoute, LinesPast65535AreCountedRight) {
-  std::string head = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";
+  std::string head =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";
   std::string body;
   for (int i = 0; i < 70000; ++i) body += "<trkpt lat=\"35.6\" lon=\"139.5\"/>\n";  // lines 4 .. 70003
   TempDir dir;
