@@ -8,15 +8,11 @@
 #include <string_view>
 
 #include "layers/document_frame.h"
+#include "layers/geo_point.h"
 #include "layers/level_plan.h"
 #include "layers/output_package.h"
 
 namespace tilekml::layers {
-
-struct GeoPoint {
-  double latitude = 0;
-  double longitude = 0;
-};
 
 // Where the overlays take their images from.
 struct OverlayImages {

@@ -9,15 +9,21 @@
 // With s the screen size of a tile of some level, that level is drawn for
 // 128 < s < 512 and the next finer level, whose tiles measure s / 2, for
 // 256 < s < 1024. So:
-// - every view draws at least one level: the ranges of neighbouring levels
-//   overlap by a factor of two (256 to 512 at the coarser level), the
-//   coarsest level has no lower bound and the finest no upper bound;
+// - the ranges of neighbouring levels overlap by a factor of two (256 to
+//   512 at the coarser level);
 // - zooming in, the finer level comes in once the coarser tile is drawn
 //   larger than its 256 pixels, where its own image starts to blur;
 // - the coarser level leaves at 512 pixels, when the finer tiles are drawn
-//   at 256 and already cover every point of the area (each level holds
-//   every tile that meets it); while both are drawn, drawOrder puts the
-//   finer tiles on top.
+//   at 256 and, seen from above, already cover every point of the area
+//   (each level holds every tile that meets it); while both are drawn,
+//   drawOrder puts the finer tiles on top;
+// - the coarsest level never leaves (no lower bound, no upper bound): in a
+//   steep view near the ground a coarse tile reaching towards the camera
+//   measures over 512 pixels while its finer tiles farther off measure
+//   under 128, and without it a band of the area would be drawn by no
+//   level. Beneath the finer levels it costs a viewer at most a few
+//   overlays, the overview holding the whole area in at most four tiles;
+// - the finest level has no upper bound either, however close the view.
 #pragma once
 
 namespace tilekml::layers {
@@ -35,7 +41,9 @@ struct LodPixels {
 // The Lod of a level, given whether it is the coarsest and the finest
 // level of its layer (a single level is both).
 constexpr LodPixels levelLod(bool coarsest, bool finest) {
-  return {coarsest ? LOD_COARSEST_MIN_PIXELS : LOD_MIN_PIXELS, finest ? LOD_FINEST_MAX_PIXELS : LOD_MAX_PIXELS};
+  // The coarsest level has no upper bound either (see above).
+  return {coarsest ? LOD_COARSEST_MIN_PIXELS : LOD_MIN_PIXELS,
+          coarsest || finest ? LOD_FINEST_MAX_PIXELS : LOD_MAX_PIXELS};
 }
 
 }  // namespace tilekml::layers

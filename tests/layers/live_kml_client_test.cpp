@@ -89,16 +89,16 @@ void expectLevel(const kmldom::FolderPtr& folder, const TileLayer& layer, const 
   EXPECT_EQ(i, folder->get_feature_array_size());
 }
 
-// A layer's folder: its levels coarsest first, the coarsest drawn from afar
-// (no lower Lod bound), the finest however close (no upper bound), the
-// others in between.
+// A layer's folder: its levels coarsest first, the coarsest drawn however
+// far and however close (no Lod bounds), the finest however close (no
+// upper bound), the others in between.
 void expectLayer(const kmldom::FolderPtr& folder, const LayerPlan& layer) {
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->get_name(), std::string(layer.layer->title));
   ASSERT_EQ(folder->get_feature_array_size(), layer.levels.size());
   for (std::size_t i = 0; i < layer.levels.size(); ++i) {
     const double minLod = i == 0 ? 0 : 128;
-    const double maxLod = i + 1 == layer.levels.size() ? -1 : 512;
+    const double maxLod = i == 0 || i + 1 == layer.levels.size() ? -1 : 512;
     expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i], minLod, maxLod);
   }
 }
