@@ -51,17 +51,17 @@ namespace {
 //   document never points at levels that may hold no photo.
 
 // Japan and its surroundings, from [ranges].
-constexpr DegreeBox JAPAN{20.4, 122.78, 45.58, 154.78};
+constexpr GeoBox JAPAN{20.4, 122.78, 45.58, 154.78};
 
 // The view [l1] opens ort_riku10 at (zoom 7 around 35.04 N, 137.66 E) on a
 // 1280x800 window, rounded outward: from Kyushu to Tohoku. Public
 // descriptions say "the Tokyo 23 wards and other areas"; the box is coarse
 // on purpose.
-constexpr DegreeBox RIKU10_VIEW{31.3, 130.6, 38.6, 144.7};
+constexpr GeoBox RIKU10_VIEW{31.3, 130.6, 38.6, 144.7};
 
 // The view [l1] opens ort_1928 at (zoom 11 around 34.69 N, 135.50 E) on the
 // same window, rounded outward: Osaka.
-constexpr DegreeBox ORT1928_VIEW{34.4, 135.0, 35.0, 136.0};
+constexpr GeoBox ORT1928_VIEW{34.4, 135.0, 35.0, 136.0};
 
 constexpr LayerKind SERIES = LayerKind::SERIES;
 constexpr LayerKind YEARLY = LayerKind::YEARLY;
@@ -119,7 +119,7 @@ constexpr TileLayer PHOTOS_MARKER{PHOTOS_ID, SERIES_GROUP, "", 0, 0, SERIES, 0, 
 
 }  // namespace
 
-bool boxesMeet(const DegreeBox& a, const DegreeBox& b) {
+bool boxesMeet(const GeoBox& a, const GeoBox& b) {
   return a.south < b.north && b.south < a.north && a.west < b.east && b.west < a.east;
 }
 

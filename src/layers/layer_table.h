@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "layers/geo_box.h"
+
 namespace tilekml::layers {
 
 // Zoom levels first..last, both included.
@@ -16,19 +18,11 @@ struct LevelRange {
   friend bool operator==(const LevelRange&, const LevelRange&) = default;
 };
 
-// A box in degrees of latitude and longitude; south < north, west < east.
-struct DegreeBox {
-  double south = 0;
-  double west = 0;
-  double north = 0;
-  double east = 0;
-};
-
 // The whole Web Mercator grid, for layers not narrowed to a region.
-inline constexpr DegreeBox WHOLE_GRID{-85.0511287798, -180.0, 85.0511287798, 180.0};
+inline constexpr GeoBox WHOLE_GRID{-85.0511287798, -180.0, 85.0511287798, 180.0};
 
 // Whether the interiors of two boxes overlap.
-bool boxesMeet(const DegreeBox& a, const DegreeBox& b);
+bool boxesMeet(const GeoBox& a, const GeoBox& b);
 
 enum class LayerKind {
   TIMELESS,  // maps and the latest photos: no period
@@ -45,7 +39,7 @@ struct TileLayer {
   LayerKind kind = LayerKind::TIMELESS;
   int firstYear = 0;  // the years the photos were taken, both included; 0 when timeless
   int lastYear = 0;
-  DegreeBox coverage = WHOLE_GRID;  // coarse: no tiles outside it
+  GeoBox coverage = WHOLE_GRID;  // coarse: no tiles outside it
 };
 
 // Photos of past years carry a period; maps and the latest photos do not.

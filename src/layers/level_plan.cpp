@@ -6,34 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "fetch/fetch_limits.h"
 #include "layers/photo_series.h"
 
 namespace tilekml::layers {
 namespace {
 
-// Four decimals, whatever the locale.
-std::string degrees(std::int64_t seconds) {
-  char text[32];
-  auto end =
-      std::to_chars(text, text + sizeof text, static_cast<double>(seconds) / 3600.0, std::chars_format::fixed, 4).ptr;
-  return std::string(text, end);
-}
-
 std::string rangeText(LevelRange levels) { return std::to_string(levels.first) + "-" + std::to_string(levels.last); }
-
-Result<> checkArea(const ArcSecondArea& area) {
-  if (area.south >= area.north || area.west >= area.east) return Refusal{"the area is empty"};
-  if (static_cast<double>(area.north) / 3600.0 > MERCATOR_LATITUDE_LIMIT_DEG ||
-      static_cast<double>(area.south) / 3600.0 < -MERCATOR_LATITUDE_LIMIT_DEG) {
-    return Refusal{"the area reaches latitude " + degrees(area.north > -area.south ? area.north : area.south) +
-                   ", beyond the Web Mercator limit of +-85.0511: GSI's tiles end there"};
-  }
-  if (area.west < -HALF_TURN_SECONDS || area.east > HALF_TURN_SECONDS) {
-    return Refusal{"the area reaches longitude " + degrees(area.east > HALF_TURN_SECONDS ? area.east : area.west) +
-                   ", beyond +-180: the tiles do not wrap around"};
-  }
-  return DONE;
-}
 
 LevelRange askedOf(const ZoomChoice& zoom, int overview) {
   if (zoom.kind == ZoomChoice::Kind::RANGE) return {zoom.first, zoom.last};
@@ -60,17 +39,41 @@ Result<LevelRange> levelsOf(const TileLayer& layer, LevelRange asked, const Zoom
   return noAskedLevel(layer, asked, zoom);
 }
 
+// Refuses a plan larger than its use allows.
+Result<LivePlan> checkSize(LivePlan& plan, PlanUse use) {
+  const std::string count = std::to_string(plan.overlays);
+  switch (use) {
+    case PlanUse::FLAT_DOCUMENT:
+      if (plan.overlays <= MAX_OVERLAYS) break;
+      return Refusal{"the document would hold " + count + " overlays, more than " + std::to_string(MAX_OVERLAYS) +
+                     ": a viewer would fetch that many tile images from GSI's servers, which GSI "
+                     "asks its users to spare, and hold them all at once; choose a coarser zoom, "
+                     "fewer layers or a smaller area, or write a super-overlay (--superoverlay), "
+                     "which a viewer loads a part at a time"};
+    case PlanUse::FETCHED_TILES:
+      if (plan.overlays <= static_cast<std::int64_t>(fetch::MAX_FETCH_TILES)) break;
+      return Refusal{"the output would need " + count + " tiles fetched from GSI's servers, more than the " +
+                     std::to_string(fetch::MAX_FETCH_TILES) +
+                     " a run fetches: choose a coarser zoom, fewer layers or a smaller area"};
+    case PlanUse::SUPEROVERLAY:
+      if (plan.overlays <= MAX_SUPEROVERLAY_TILES) break;
+      return Refusal{"the super-overlay would hold " + count + " tiles, more than " +
+                     std::to_string(MAX_SUPEROVERLAY_TILES) + ": choose a coarser zoom or a smaller area"};
+  }
+  return std::move(plan);
+}
+
 }  // namespace
 
-int overviewLevel(const ArcSecondArea& area) {
+int overviewLevel(const PlanArea& area) {
   int level = 0;
-  while (level < HIGHEST_ZOOM && tilesMeetingInterior(area, level + 1).count() <= OVERVIEW_TILES) {
+  while (level < HIGHEST_ZOOM && area.wholeAt(level + 1).count() <= OVERVIEW_TILES) {
     ++level;
   }
   return level;
 }
 
-LevelRange askedLevels(const ZoomChoice& zoom, const ArcSecondArea& area) { return askedOf(zoom, overviewLevel(area)); }
+LevelRange askedLevels(const ZoomChoice& zoom, const PlanArea& area) { return askedOf(zoom, overviewLevel(area)); }
 
 Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom) {
   // An area so large that its overview is level 0 asks the most levels: what
@@ -83,33 +86,26 @@ Result<> checkZoomChoice(const std::vector<const TileLayer*>& layers, const Zoom
   return DONE;
 }
 
-Result<LivePlan> planLayers(const ArcSecondArea& area, const std::vector<const TileLayer*>& layers,
-                            const ZoomChoice& zoom) {
-  if (Result<> checked = checkArea(area); !checked.ok()) return checked.refusal();
-  const LevelRange asked = askedOf(zoom, overviewLevel(area));
-  Result<std::vector<const TileLayer*>> expanded = expandPhotos(layers, asked, degreeBoxOf(area));
+Result<LivePlan> planLayers(const PlanArea& area, const std::vector<const TileLayer*>& layers, const ZoomChoice& zoom,
+                            PlanUse use) {
+  if (Result<> checked = area.check(); !checked.ok()) return checked.refusal();
+  const int overview = overviewLevel(area);
+  const LevelRange asked = askedOf(zoom, overview);
+  Result<std::vector<const TileLayer*>> expanded = expandPhotos(layers, asked, area.bounds());
   if (!expanded.ok()) return expanded.refusal();
 
-  LivePlan plan;
-  plan.area = area;
+  LivePlan plan{area, {}, 0};
   for (const TileLayer* layer : expanded.value()) {
     Result<LevelRange> kept = levelsOf(*layer, asked, zoom);
     if (!kept.ok()) return kept.refusal();
     LayerPlan layerPlan{layer, asked, kept.value(), {}};
     for (int level = kept.value().first; level <= kept.value().last; ++level) {
-      layerPlan.levels.push_back(tilesMeetingInterior(area, level));
-      plan.overlays += layerPlan.levels.back().count();
+      layerPlan.levels.push_back(level <= overview ? tileSetOf(area.wholeAt(level)) : area.tilesAt(level));
+      plan.overlays += layerPlan.levels.back().count;
     }
     plan.layers.push_back(std::move(layerPlan));
   }
-  if (plan.overlays > MAX_OVERLAYS) {
-    return Refusal{"the document would hold " + std::to_string(plan.overlays) + " overlays, more than " +
-                   std::to_string(MAX_OVERLAYS) +
-                   ": a viewer would fetch that many tile images from GSI's servers, which GSI "
-                   "asks its users to spare, and hold them all at once; choose a coarser zoom or "
-                   "fewer layers"};
-  }
-  return plan;
+  return checkSize(plan, use);
 }
 
 }  // namespace tilekml::layers

@@ -92,7 +92,10 @@ void appendOverlay(std::string& out, const LevelText& level, const TileRange& ti
 
 void appendLevel(TextBlocks& blocks, const LayerPlan& layer, std::size_t index, const OverlayImages& images) {
   std::string& out = blocks.text();
-  const TileRange& tiles = layer.levels[index];
+  const TileSet& set = layer.levels[index];
+  const TileRange& tiles = set.bounds;
+  // A rectangle holds every tile of its bounds; a route's corridor only some.
+  const bool whole = set.count == tiles.count();
   const LevelText level =
       levelText(*layer.layer, images, tiles, levelLod(index == 0, index + 1 == layer.levels.size()));
   out += "<Folder>";
@@ -101,6 +104,7 @@ void appendLevel(TextBlocks& blocks, const LayerPlan& layer, std::size_t index, 
   appendListStyle(out, "checkHideChildren");
   for (std::int64_t x = tiles.xFirst; x <= tiles.xLast && !blocks.failed(); ++x) {
     for (std::int64_t y = tiles.yFirst; y <= tiles.yLast; ++y) {
+      if (!whole && !set.contains(x, y)) continue;
       if (!images.present || images.present(*layer.layer, tiles.zoom, x, y)) appendOverlay(out, level, tiles, x, y);
     }
     blocks.flushIfFull();

@@ -45,7 +45,7 @@ struct LiveRequest {
   FetchChoice fetch;
   // The area instead of the classic window around the centre: a box in
   // degrees, or the corridor along a route (which then names the document).
-  std::optional<DegreeBox> box;
+  std::optional<GeoBox> box;
   std::shared_ptr<const RouteCorridor> route;
   std::string routeName;
 

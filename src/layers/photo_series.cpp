@@ -17,12 +17,12 @@ std::string levelText(LevelRange levels) {
 
 }  // namespace
 
-DegreeBox degreeBoxOf(const ArcSecondArea& area) {
+GeoBox degreeBoxOf(const ArcSecondArea& area) {
   return {static_cast<double>(area.south) / SECONDS_PER_DEGREE, static_cast<double>(area.west) / SECONDS_PER_DEGREE,
           static_cast<double>(area.north) / SECONDS_PER_DEGREE, static_cast<double>(area.east) / SECONDS_PER_DEGREE};
 }
 
-std::vector<const TileLayer*> photoSeriesFor(LevelRange levels, const DegreeBox& area) {
+std::vector<const TileLayer*> photoSeriesFor(LevelRange levels, const GeoBox& area) {
   std::vector<const TileLayer*> series;
   for (const TileLayer& layer : tileLayers()) {
     if (layer.kind == LayerKind::SERIES && rangesMeet(nativeLevels(layer), levels) && boxesMeet(layer.coverage, area)) {
@@ -33,7 +33,7 @@ std::vector<const TileLayer*> photoSeriesFor(LevelRange levels, const DegreeBox&
 }
 
 Result<std::vector<const TileLayer*>> expandPhotos(const std::vector<const TileLayer*>& layers, LevelRange levels,
-                                                   const DegreeBox& area) {
+                                                   const GeoBox& area) {
   auto marker = std::find(layers.begin(), layers.end(), photosMarker());
   if (marker == layers.end()) return layers;
 

@@ -13,17 +13,17 @@
 namespace tilekml::layers {
 
 // The area's edges in degrees.
-DegreeBox degreeBoxOf(const ArcSecondArea& area);
+GeoBox degreeBoxOf(const ArcSecondArea& area);
 
 // Every series whose native zoom range meets `levels` and whose coverage
 // meets `area`, in the order of the layer table.
-std::vector<const TileLayer*> photoSeriesFor(LevelRange levels, const DegreeBox& area);
+std::vector<const TileLayer*> photoSeriesFor(LevelRange levels, const GeoBox& area);
 
 // `layers` with the photos marker replaced, where it stands, by
 // photoSeriesFor(levels, area) less the series the list already names.
 // Refused when the marker stands for no series at all. A list without the
 // marker comes back as it is.
 Result<std::vector<const TileLayer*>> expandPhotos(const std::vector<const TileLayer*>& layers, LevelRange levels,
-                                                   const DegreeBox& area);
+                                                   const GeoBox& area);
 
 }  // namespace tilekml::layers

@@ -21,10 +21,11 @@ std::vector<fetch::TileAddress> planAddresses(const LivePlan& plan) {
   std::vector<fetch::TileAddress> addresses;
   addresses.reserve(static_cast<std::size_t>(plan.overlays));
   for (const LayerPlan& layer : plan.layers) {
-    for (const TileRange& level : layer.levels) {
-      for (std::int64_t x = level.xFirst; x <= level.xLast; ++x) {
-        for (std::int64_t y = level.yFirst; y <= level.yLast; ++y) {
-          addresses.push_back({std::string(layer.layer->id), level.zoom, x, y, std::string(layer.layer->extension)});
+    for (const TileSet& level : layer.levels) {
+      for (const TileRowSpan& span : level.spans) {
+        for (std::int64_t x = span.xFirst; x <= span.xLast; ++x) {
+          addresses.push_back(
+              {std::string(layer.layer->id), level.zoom, x, span.y, std::string(layer.layer->extension)});
         }
       }
     }

@@ -75,9 +75,9 @@ void printPlan(Runtime& rt, ConsoleText& text, const layers::LivePlan& plan) {
       beginStatement(rt, lines::LIST_LIVE_LEVEL);
       printConsoleLine(rt, text(clippedLine(layer)));
     }
-    for (const layers::TileRange& level : layer.levels) {
+    for (const layers::TileSet& level : layer.levels) {
       beginStatement(rt, lines::LIST_LIVE_LEVEL);
-      printConsoleLine(rt, text(levelLine(*layer.layer, level.zoom, level.count())));
+      printConsoleLine(rt, text(levelLine(*layer.layer, level.zoom, level.count)));
     }
   }
 }
@@ -130,10 +130,10 @@ layers::FetchedPlan fetchPlan(Runtime& rt, ConsoleText& text, const layers::Live
                         " tiles of the plan (each answered 404); nothing was written"));
   }
   for (const layers::LayerPlan& layer : plan.layers) {
-    for (const layers::TileRange& level : layer.levels) {
+    for (const layers::TileSet& level : layer.levels) {
       beginStatement(rt, lines::LIST_LIVE_LEVEL);
       const std::int64_t missing = fetched.missingAt(*layer.layer, level.zoom);
-      printConsoleLine(rt, text(levelLine(*layer.layer, level.zoom, level.count() - missing, missing)));
+      printConsoleLine(rt, text(levelLine(*layer.layer, level.zoom, level.count - missing, missing)));
     }
   }
   beginStatement(rt, lines::LIST_LIVE_LEVEL);

@@ -74,7 +74,7 @@ TEST(CreditNotices, EveryRowNamesALayerOfTheTableAndLevelsItHas) {
 
 LayerPlan planned(const char* id, int first, int last) {
   LayerPlan layer{findTileLayer(id), {first, last}, {first, last}, {}};
-  for (int zoom = first; zoom <= last; ++zoom) layer.levels.push_back(TileRange{zoom, 0, 0, 0, 0});
+  for (int zoom = first; zoom <= last; ++zoom) layer.levels.push_back(tileSetOf(TileRange{zoom, 0, 0, 0, 0}));
   return layer;
 }
 

@@ -19,7 +19,7 @@ ZoomChoice range(int first, int last) { return {ZoomChoice::Kind::RANGE, first, 
 
 std::vector<int> levelsOf(const LayerPlan& layer) {
   std::vector<int> levels;
-  for (const TileRange& range : layer.levels) levels.push_back(range.zoom);
+  for (const TileSet& level : layer.levels) levels.push_back(level.zoom);
   return levels;
 }
 
@@ -67,7 +67,7 @@ TEST(LevelPlan, CountsEveryOverlayOfEveryLayer) {
   EXPECT_EQ(p.layers[0].layer->id, "std");
   EXPECT_EQ(p.layers[1].layer->id, "blank");
   // Levels 11 to 16: 2 + 6 + 20 + 54 + 187 + 693, and 11 to 14 for blank.
-  EXPECT_EQ(p.layers[0].levels.back().count(), 693);
+  EXPECT_EQ(p.layers[0].levels.back().count, 693);
   EXPECT_EQ(p.overlays, (2 + 6 + 20 + 54 + 187 + 693) + (2 + 6 + 20 + 54));
 }
 

@@ -99,7 +99,7 @@ void expectLayer(const kmldom::FolderPtr& folder, const LayerPlan& layer) {
   for (std::size_t i = 0; i < layer.levels.size(); ++i) {
     const double minLod = i == 0 ? 0 : 128;
     const double maxLod = i == 0 || i + 1 == layer.levels.size() ? -1 : 512;
-    expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i], minLod, maxLod);
+    expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i].bounds, minLod, maxLod);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(LiveKmlClient, EveryOverlayComesBackAsTheHandDerivedTiles) {
     // has the level.
     for (const HandLevel& hand : c.levels) {
       if (hand.zoom < c.overview || hand.zoom > 16) continue;
-      const TileRange& tiles = layer.levels[static_cast<std::size_t>(hand.zoom - c.overview)];
+      const TileRange& tiles = layer.levels[static_cast<std::size_t>(hand.zoom - c.overview)].bounds;
       EXPECT_EQ((std::vector<std::int64_t>{tiles.xFirst, tiles.xLast, tiles.yFirst, tiles.yLast}),
                 (std::vector<std::int64_t>{hand.xFirst, hand.xLast, hand.yFirst, hand.yLast}))
           << "z" << hand.zoom;

@@ -13,21 +13,21 @@ std::vector<std::string_view> idsOf(const std::vector<const TileLayer*>& layers)
 }
 
 // Small boxes around a point, in degrees.
-DegreeBox around(double latitude, double longitude) {
+GeoBox around(double latitude, double longitude) {
   return {latitude - 0.01, longitude - 0.01, latitude + 0.01, longitude + 0.01};
 }
 
-const DegreeBox TOKYO = around(35.68, 139.77);
-const DegreeBox OSAKA = around(34.69, 135.50);
-const DegreeBox SAPPORO = around(43.06, 141.35);
-const DegreeBox HONOLULU = around(21.31, -157.86);
+const GeoBox TOKYO = around(35.68, 139.77);
+const GeoBox OSAKA = around(34.69, 135.50);
+const GeoBox SAPPORO = around(43.06, 141.35);
+const GeoBox HONOLULU = around(21.31, -157.86);
 
 using Ids = std::vector<std::string_view>;
 
 TEST(PhotoSeries, SeriesMeetingTheLevelsAndTheArea) {
   struct Row {
     const char* where;
-    DegreeBox area;
+    GeoBox area;
     LevelRange levels;
     Ids ids;
   };
@@ -72,7 +72,7 @@ TEST(PhotoSeries, MarkerIsReplacedWhereItStandsWithoutRepeatingNamedSeries) {
 
 TEST(PhotoSeries, AreaInSecondsBecomesDegrees) {
   // 35_40_30 to 35_45_30 north, 139_45_0 to 139_55_0 east.
-  const DegreeBox box = degreeBoxOf({128430, 503100, 128730, 503700});
+  const GeoBox box = degreeBoxOf({128430, 503100, 128730, 503700});
   EXPECT_DOUBLE_EQ(box.south, 35.675);
   EXPECT_DOUBLE_EQ(box.north, 128730.0 / 3600.0);
   EXPECT_DOUBLE_EQ(box.west, 139.75);

@@ -63,7 +63,7 @@ std::string withCoarsestLeavingAt512(const FlatDocument& flat) {
     kml.replace(at, open.size(), old);
     ++replaced;
   }
-  EXPECT_EQ(replaced, flat.plan.layers[0].levels[0].count());
+  EXPECT_EQ(replaced, flat.plan.layers[0].levels[0].count);
   return kml;
 }
 

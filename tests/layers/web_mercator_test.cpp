@@ -14,7 +14,7 @@ namespace {
 TEST(WebMercator, EachLevelHoldsTheTilesMeetingTheAreasInterior) {
   for (const HandCase& c : HAND_DERIVED_TILES) {
     const ArcSecondArea area = areaOfClassicWindow(c.south, c.west, c.north, c.east);
-    EXPECT_EQ(overviewLevel(area), c.overview) << c.where;
+    EXPECT_EQ(overviewLevel(PlanArea::window(area)), c.overview) << c.where;
     for (const HandLevel& level : c.levels) {
       const TileRange range = tilesMeetingInterior(area, level.zoom);
       EXPECT_EQ(range.zoom, level.zoom);
