@@ -5,7 +5,10 @@
 
 #include "cli/quoted_argument.h"
 #include "fetch/fetch_limits.h"
+#include "layers/geo_box.h"
+#include "layers/gpx_route.h"
 #include "layers/level_plan.h"
+#include "layers/route_corridor.h"
 
 namespace tilekml {
 namespace {
@@ -83,6 +86,31 @@ Result<> checkOutputOptions(const CommandLine& line) {
   return DONE;
 }
 
+// The area given instead of a centre: a box, or a route's corridor read
+// from its GPX file.
+Result<> readArea(const CommandLine& line, layers::LiveRequest& live) {
+  if (line.box) {
+    Result<layers::GeoBox> box = layers::parseGeoBox(*line.box);
+    if (!box.ok()) return Refusal{"--bbox: " + box.refusal().message};
+    live.box = box.value();
+  }
+  if (!line.route) return DONE;
+  double km = layers::DEFAULT_CORRIDOR_KM;
+  if (line.corridor) {
+    Result<double> width = layers::parseCorridorKm(*line.corridor);
+    if (!width.ok()) return Refusal{"--corridor: " + width.refusal().message};
+    km = width.value();
+  }
+  Result<layers::GpxRoute> route = layers::readGpxFile(*line.route);
+  if (!route.ok()) return Refusal{"--gpx: " + route.refusal().message};
+  Result<layers::RouteCorridor> corridor = layers::RouteCorridor::make(route.value(), km);
+  if (!corridor.ok()) return Refusal{"--gpx: " + *line.route + ": " + corridor.refusal().message};
+  live.route = std::make_shared<const layers::RouteCorridor>(std::move(corridor.value()));
+  live.routeName = *line.route;
+  live.corridorKm = km;
+  return DONE;
+}
+
 }  // namespace
 
 Result<layers::LiveRequest> readLiveChoices(const CommandLine& line) {
@@ -107,6 +135,7 @@ Result<layers::LiveRequest> readLiveChoices(const CommandLine& line) {
     if (!garmin.ok()) return garmin.refusal();
     live.garmin = garmin.value();
   }
+  if (Result<> area = readArea(line, live); !area.ok()) return area.refusal();
   live.fetch.refresh = line.refresh;
   if (Result<> read = readOptional("--connections", line.connections, fetch::MIN_CONNECTIONS, fetch::MAX_CONNECTIONS,
                                    live.fetch.connections);

@@ -48,6 +48,13 @@ Result<GivenAnswers> readAnswers(const CommandLine& line, const std::string& con
     longitude = centre.value().longitude;
   }
   GivenAnswers answers;
+  if (line.box || line.route) {
+    // The area is given: the name is the only answer.
+    Result<std::string> name = readAnswer("file name", line.fileName, converter);
+    if (!name.ok()) return name.refusal();
+    answers.fileName = std::move(name.value());
+    return answers;
+  }
   Result<std::string> north = readCoordinate("latitude", latitude, converter);
   if (!north.ok()) return north.refusal();
   Result<std::string> east = readCoordinate("longitude", longitude, converter);
@@ -79,6 +86,14 @@ Result<RunRequest> prepareRunRequest(const CommandLine& line, const std::string&
     Result<layers::LiveRequest> live = readLiveChoices(line);
     if (!live.ok()) return live.refusal();
     request.live = std::move(live.value());
+    if (!request.live->routeName.empty()) {
+      // The document is UTF-8; the file name came in the console's encoding.
+      TextConverter toUtf8;
+      std::string why;
+      if (toUtf8.open(consoleEncoding, "UTF-8", why)) {
+        request.live->routeName = toUtf8.convert(request.live->routeName, true).bytes;
+      }
+    }
     if (request.live->fetches()) {
       if (Result<> settings = readFetchEnvironment(request.live->fetch); !settings.ok()) return settings.refusal();
       request.live->fetch.version = std::string(version);

@@ -139,6 +139,27 @@ std::string placeOfCentre(const GeoPoint& centre) {
   return place;
 }
 
+std::string placeOfBox(const GeoBox& box) {
+  std::string place;
+  appendShortest(place, box.south);
+  place += ", ";
+  appendShortest(place, box.west);
+  place += " – ";
+  appendShortest(place, box.north);
+  place += ", ";
+  appendShortest(place, box.east);
+  return place;
+}
+
+std::string placeOfRoute(std::string_view routeName, double corridorKm) {
+  // The file's own name, not the folders it was found in.
+  const std::size_t slash = routeName.rfind('/');
+  std::string place(slash == std::string_view::npos ? routeName : routeName.substr(slash + 1));
+  place += " ±";
+  appendShortest(place, corridorKm);
+  return place += " km";
+}
+
 void writeLiveDocument(TextBlocks& blocks, const LivePlan& plan, const DocumentHead& head,
                        const OverlayImages& images) {
   appendDocumentHead(blocks.text(), plan, head);

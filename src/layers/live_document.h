@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "layers/document_frame.h"
+#include "layers/geo_box.h"
 #include "layers/geo_point.h"
 #include "layers/level_plan.h"
 #include "layers/output_package.h"
@@ -27,8 +28,12 @@ struct OverlayImages {
 // that carries its images.
 std::string tileImageEntry(const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y);
 
-// "35.67500, 139.75000": the centre in a document's name.
+// What names a document's area after its layers: "35.67500, 139.75000"
+// for the centre of the classic window, "35.6, 139.6 – 35.8, 139.9" for a
+// box, "trail.gpx ±1 km" for a route's corridor.
 std::string placeOfCentre(const GeoPoint& centre);
+std::string placeOfBox(const GeoBox& box);
+std::string placeOfRoute(std::string_view routeName, double corridorKm);
 
 // Writes the UTF-8 document into `out`.
 void writeLiveDocument(TextBlocks& out, const LivePlan& plan, const DocumentHead& head, const OverlayImages& images);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/geo_box.h"
 #include "layers/layer_table.h"
 #include "layers/live_options.h"
 
@@ -47,7 +48,11 @@ struct LiveRequest {
   // degrees, or the corridor along a route (which then names the document).
   std::optional<GeoBox> box;
   std::shared_ptr<const RouteCorridor> route;
-  std::string routeName;
+  std::string routeName;  // the GPX file as given
+  double corridorKm = 0;
+
+  // Whether the area replaces the classic window around a centre.
+  bool areaGiven() const { return box.has_value() || route != nullptr; }
 
   // Whether the output needs the tiles' images.
   bool fetches() const { return embed || garmin.has_value(); }

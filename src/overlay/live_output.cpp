@@ -141,6 +141,11 @@ layers::FetchedPlan fetchPlan(Runtime& rt, ConsoleText& text, const layers::Live
   return fetched;
 }
 
+layers::PlanUse planUseOf(const layers::LiveRequest& request) {
+  if (request.fetches()) return layers::PlanUse::FETCHED_TILES;
+  return request.superoverlay ? layers::PlanUse::SUPEROVERLAY : layers::PlanUse::FLAT_DOCUMENT;
+}
+
 fetch::TileCache openCache(Runtime& rt, ConsoleText& text, const layers::LiveRequest& request) {
   Result<fetch::TileCache> cache = fetch::TileCache::open(request.fetch.cacheDirectory);
   if (!cache.ok()) abandonRun(rt, text("the tile cache: " + cache.refusal().message));
@@ -149,12 +154,11 @@ fetch::TileCache openCache(Runtime& rt, ConsoleText& text, const layers::LiveReq
 
 }  // namespace
 
-void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::string_view server,
-                     const CentrePoint& centre, const TileWindow& window, const StringValue& fileName) {
+void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::string_view server, const LiveArea& area,
+                     const StringValue& fileName) {
   ConsoleText text;
   beginStatement(rt, lines::PLAN_LIVE_LAYERS);
-  layers::ArcSecondArea area = layers::areaOfClassicWindow(window.south, window.west, window.north, window.east);
-  Result<layers::LivePlan> plan = layers::planLayers(area, request.layers, request.zoom);
+  Result<layers::LivePlan> plan = layers::planLayers(area.area, request.layers, request.zoom, planUseOf(request));
   if (!plan.ok()) refuseRun(rt, text(plan.refusal().message));
   printPlan(rt, text, plan.value());
 
@@ -163,7 +167,7 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
   sources.plan = &plan.value();
   sources.request = &request;
   sources.server = std::string(server);
-  sources.place = layers::placeOfCentre({centre.latitude, centre.longitude});
+  sources.place = area.place;
   sources.modified = std::time(nullptr);
 
   std::optional<fetch::TileCache> cache;

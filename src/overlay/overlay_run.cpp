@@ -94,6 +94,11 @@ const Step SETTING_UP[] = {
     {lines::SET_TILE_SERVER,
      [](Runtime&, OverlayRun& run) { assignString(run.tileServerBase, run.configuredServerBase); }},
     {PHASE, takeAnswers},
+};
+
+// The centre and the window around it, unless the live layers were given
+// an area of their own.
+const Step CENTRE[] = {
     {PHASE,
      [](Runtime& rt, OverlayRun& run) { run.centre = readCentrePoint(rt, run.latitudeText, run.longitudeText); }},
     {PHASE, [](Runtime& rt, OverlayRun& run) { run.window = computeTileWindow(rt, run.centre); }},
@@ -117,6 +122,16 @@ const Step CLASSIC_OUTPUT[] = {
     {PHASE, [](Runtime& rt, OverlayRun& run) { finaliseOutput(rt, run.fileName); }},
 };
 
+// The area of the live layers and what names it in the document: the box
+// or the route given, or the classic window around the centre.
+LiveArea liveAreaOf(const layers::LiveRequest& live, const OverlayRun& run) {
+  if (live.route) return {layers::PlanArea::route(live.route), layers::placeOfRoute(live.routeName, live.corridorKm)};
+  if (live.box) return {layers::PlanArea::box(*live.box), layers::placeOfBox(*live.box)};
+  const TileWindow& window = run.window;
+  return {layers::PlanArea::window(layers::areaOfClassicWindow(window.south, window.west, window.north, window.east)),
+          layers::placeOfCentre({run.centre.latitude, run.centre.longitude})};
+}
+
 void runSteps(Runtime& rt, OverlayRun& run, std::span<const Step> steps) {
   for (const Step& step : steps) {
     if (step.line != PHASE) beginStatement(rt, step.line);
@@ -132,8 +147,9 @@ void runOverlayGenerator(Runtime& rt, const RunRequest& request) {
   run.request = &request;
   run.configuredServerBase = request.tileServer + std::string(TILE_PATH);
   runSteps(rt, run, SETTING_UP);
+  if (!request.live || !request.live->areaGiven()) runSteps(rt, run, CENTRE);
   if (request.live) {
-    writeLiveOutput(rt, *request.live, request.tileServer, run.centre, run.window, run.fileName);
+    writeLiveOutput(rt, *request.live, request.tileServer, liveAreaOf(*request.live, run), run.fileName);
   } else {
     runSteps(rt, run, CLASSIC_OUTPUT);
   }
