@@ -8,7 +8,7 @@ set -euo pipefail
 # The repository, by whatever path the script was called; with CDPATH
 # cleared cd prints nothing into the name.
 top=$(CDPATH= cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd -P)
-packages=(cmake g++ pkg-config libzip-dev libcurl4-openssl-dev libsqlite3-dev libspng-dev libturbojpeg0-dev libxml2-dev)
+packages=(cmake g++ pkg-config libcurl4-openssl-dev libsqlite3-dev libspng-dev libturbojpeg0-dev libxml2-dev libminizip-dev zlib1g-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

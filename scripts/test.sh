@@ -33,7 +33,7 @@ give_up() {
 
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libkml-dev libzip-dev libxml2-utils strace unzip
-          libcurl4-openssl-dev libsqlite3-dev libspng-dev libturbojpeg0-dev libxml2-dev
+          libcurl4-openssl-dev libsqlite3-dev libspng-dev libturbojpeg0-dev libxml2-dev libminizip-dev zlib1g-dev
           g++-aarch64-linux-gnu qemu-user googletest)
 install_missing "${packages[@]}" || give_up "could not install: ${packages[*]}"
 # The sanitizer and fuzzer runtime of the clang that is installed, whichever

@@ -38,8 +38,8 @@ enum class PlanUse { FLAT_DOCUMENT, FETCHED_TILES, SUPEROVERLAY };
 
 struct LayerPlan {
   const TileLayer* layer = nullptr;
-  LevelRange asked;               // the levels the zoom choice asks of the area
-  LevelRange kept;                // the levels it shows: levels' first and last
+  LevelRange asked;             // the levels the zoom choice asks of the area
+  LevelRange kept;              // the levels it shows: levels' first and last
   std::vector<TileSet> levels;  // coarsest first
 
   // A layer that lacks some asked levels shows the rest; the console says so.

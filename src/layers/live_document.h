@@ -12,17 +12,9 @@
 #include "layers/geo_point.h"
 #include "layers/level_plan.h"
 #include "layers/output_package.h"
+#include "layers/tile_overlay.h"
 
 namespace tilekml::layers {
-
-// Where the overlays take their images from.
-struct OverlayImages {
-  std::string_view server;  // scheme and host of the tile server, validated, no trailing slash
-  bool inArchive = false;   // entries of the output (tileImageEntry) instead of the server's addresses
-  // The tiles that have an image: a tile without one gets no overlay. Every
-  // tile when empty.
-  std::function<bool(const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y)> present;
-};
 
 // "files/std/16/58211/25806.png": where a tile's image is kept in an output
 // that carries its images.

@@ -3,16 +3,10 @@
 #include <string>
 
 #include "fetch/tile_address.h"
+#include "layers/superoverlay.h"
 
 namespace tilekml::layers {
 namespace {
-
-// What the document says of the copies it carries (GSI's terms: copies of
-// 標準地図 and 淡色地図 for one's own use need no approval).
-std::string copiesNote(const FetchedPlan& fetched) {
-  return "この文書の画像は地理院タイルの複製（" + fetchedDates(fetched) +
-         " 取得）で、利用者自身の利用のためのものです。";
-}
 
 Result<> writeDocument(EntrySink& sink, const LiveSources& sources) {
   DocumentHead head{sources.place, {}};
@@ -59,17 +53,30 @@ Result<> writeImages(EntrySink& sink, const LiveSources& sources) {
 
 }  // namespace
 
+// What the document says of the copies it carries (GSI's terms: copies of
+// 標準地図 and 淡色地図 for one's own use need no approval).
+std::string copiesNote(const FetchedPlan& fetched) {
+  return "この文書の画像は地理院タイルの複製（" + fetchedDates(fetched) +
+         " 取得）で、利用者自身の利用のためのものです。";
+}
+
 const OutputKind& liveOutputKind(const LiveRequest& request) {
   // Everything beyond the one document needs an archive.
   const bool archive = request.kmz || request.embed || request.superoverlay || request.garmin.has_value();
   return archive ? KMZ_ARCHIVE : KML_FILE;
 }
 
+const OutputKind& outputKindFor(const LiveRequest& request, const LivePlan& plan) {
+  if (request.superoverlay && superoverlayEntries(plan, request.embed) > KMZ_ARCHIVE.maxEntries) return KML_DIRECTORY;
+  return liveOutputKind(request);
+}
+
 OutputPackage livePackage(const LiveSources& sources) {
   OutputPackage package;
-  package.kind = &liveOutputKind(*sources.request);
+  package.kind = &outputKindFor(*sources.request, *sources.plan);
   package.write = [&sources](EntrySink& sink) -> Result<> {
-    if (Result<> written = writeDocument(sink, sources); !written.ok()) return written;
+    Result<> written = sources.request->superoverlay ? writeSuperoverlay(sink, sources) : writeDocument(sink, sources);
+    if (!written.ok()) return written;
     if (sources.fetched == nullptr) return DONE;
     return writeImages(sink, sources);
   };

@@ -13,8 +13,17 @@
 
 namespace tilekml::layers {
 
-// The kind of output the request writes.
+// The kind of output the request writes, as far as the request alone
+// tells: the document alone, or an archive.
 const OutputKind& liveOutputKind(const LiveRequest& request);
+
+// The kind the plan is written as: a super-overlay of more entries than a
+// zip holds without its 64-bit extension (which no public source shows
+// Google Earth opening) becomes a directory.
+const OutputKind& outputKindFor(const LiveRequest& request, const LivePlan& plan);
+
+// What an output that carries copies of the tiles says of them.
+std::string copiesNote(const FetchedPlan& fetched);
 
 // What a live output is made of. The package refers to all of it, which
 // must outlive the package.

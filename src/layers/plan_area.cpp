@@ -22,8 +22,9 @@ PlanArea PlanArea::window(const ArcSecondArea& area) {
   PlanArea plan;
   plan.kind_ = Kind::WINDOW;
   plan.window_ = area;
-  plan.box_ = {static_cast<double>(area.south) / SECONDS_PER_DEGREE, static_cast<double>(area.west) / SECONDS_PER_DEGREE,
-               static_cast<double>(area.north) / SECONDS_PER_DEGREE, static_cast<double>(area.east) / SECONDS_PER_DEGREE};
+  plan.box_ = {
+      static_cast<double>(area.south) / SECONDS_PER_DEGREE, static_cast<double>(area.west) / SECONDS_PER_DEGREE,
+      static_cast<double>(area.north) / SECONDS_PER_DEGREE, static_cast<double>(area.east) / SECONDS_PER_DEGREE};
   return plan;
 }
 

@@ -16,6 +16,7 @@
 #include "layers/live_package.h"
 #include "layers/package_writer.h"
 #include "layers/plan_fetch.h"
+#include "layers/superoverlay.h"
 #include "overlay/output_naming.h"
 #include "overlay/statement_lines.h"
 #include "run/run_frame.h"
@@ -162,7 +163,15 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
   if (!plan.ok()) refuseRun(rt, text(plan.refusal().message));
   printPlan(rt, text, plan.value());
 
-  const std::string name = layers::outputFileName(fileName, layers::liveOutputKind(request));
+  const layers::OutputKind& kind = layers::outputKindFor(request, plan.value());
+  const std::string name = layers::outputFileName(fileName, kind);
+  if (&kind == &layers::KML_DIRECTORY) {
+    beginStatement(rt, lines::LIST_LIVE_LEVEL);
+    printConsoleLine(rt, text("スーパーオーバーレイの文書 " +
+                              std::to_string(layers::superoverlayEntries(plan.value(), request.embed)) +
+                              " 件: KMZ には多すぎるため、ディレクトリに書き出し: ") +
+                             name + "/");
+  }
   layers::LiveSources sources;
   sources.plan = &plan.value();
   sources.request = &request;
