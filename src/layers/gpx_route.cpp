@@ -216,6 +216,9 @@ Result<GpxRoute> GpxReader::read(const std::function<Result<std::size_t>(char*, 
     xmlParseChunk(parser_, buffer.data(), static_cast<int>(got.value()), end ? 1 : 0);
     if (end) break;
   }
+  // A declaration in the DTD makes libxml2 keep a document of its own
+  // even for a SAX reader; the reader frees it.
+  if (parser_->myDoc != nullptr) xmlFreeDoc(parser_->myDoc);
   xmlFreeParserCtxt(parser_);
   parser_ = nullptr;
   if (failed) return *failed;

@@ -49,10 +49,10 @@ double longitudeReach(double reach, double farthest) {
   return std::asin(std::sin(reach) / std::cos(farthest)) / RADIANS_PER_DEGREE;
 }
 
-// The widest line of points between two ends that the width of a node
-// allows, beyond the farthest of its points: points within w of an arc of
-// length L span arcs that bulge out of that band by at most about
-// w (L + 2 w)^2 / 8, the amount a great circle rises above a parallel.
+// A node's width: the farthest of its points from its arc, and a little
+// more, since the arc between two points within w of an arc of length L
+// may bow out of that band by about w (L + 2 w)^2 / 8, as a great circle
+// rises above a parallel.
 double boundWidth(double farthest, double length) {
   const double span = length + 2 * farthest;
   return farthest * (1 + span * span / 8) * (1 + 1e-12) + 1e-15;
@@ -60,8 +60,8 @@ double boundWidth(double farthest, double length) {
 
 }  // namespace
 
-// One tile as the tests below see it: its edges, its centre and how far
-// its farthest point lies from the centre.
+// One tile as the measures below see it: its edges, its centre and how
+// far its farthest point lies from the centre.
 struct RouteCorridor::TileView {
   TileBounds bounds;
   UnitVector centre;
@@ -183,10 +183,10 @@ void RouteCorridor::collectPieces(std::size_t lineIndex, std::int32_t nodeIndex,
   collectPieces(lineIndex, node.right, widthLimit, lengthLimit, pieces);
 }
 
-// Whether a point of the line under the node lies within the corridor of
-// the tile. The node's arc and width bound the distance both ways: within
-// the band of the arc lies every point of the line, and each point of the
-// arc has a point of the line within the width.
+// Whether some point of the line under the node lies within the
+// corridor's width of the tile. The node's arc and width bound that
+// distance both ways: every point of the line lies within the width of
+// the arc, and every point of the arc has a point of the line within it.
 bool RouteCorridor::nodeMeets(const TileView& tile, const Line& line, std::int32_t nodeIndex) const {
   const Node& node = line.nodes[static_cast<std::size_t>(nodeIndex)];
   const GreatCircleArc chord = arcBetween(line.points[node.first], line.points[node.last]);

@@ -95,10 +95,16 @@ std::string named(const LookAt& v) {
          std::to_string(v.heading) + " at " + std::to_string(v.latitude) + ", " + std::to_string(v.longitude);
 }
 
+// Beside each view, the same view of the document as it was while the
+// coarsest level left at 512 pixels: the evaluator does find the band no
+// level drew then, at the steep tilt (the coarse tiles reaching towards
+// the camera too large, the finer ones farther off too small), and none
+// straight down.
 TEST(RegionLod, EveryViewOfTheDefaultWindowDrawsAllOfIt) {
   const FlatDocument flat = defaultWindow();
   const std::string old = withCoarsestLeavingAt512(flat);
   const LodEvaluator evaluator;
+  std::map<double, int> oldViewsWithHoles;
   for (double tilt : {0.0, 60.0, 80.0}) {
     for (const LookAt& view : viewsAt(tilt, flat.area)) {
       const ViewReport now = evaluator.evaluate("doc.kml", only(flat.kml), view, flat.area);
@@ -108,27 +114,11 @@ TEST(RegionLod, EveryViewOfTheDefaultWindowDrawsAllOfIt) {
       EXPECT_EQ(now.holes, 0) << named(view);
       // The coarsest level adds at most its own tiles to a view.
       EXPECT_LE(now.active.size(), before.active.size() + OVERVIEW_TILES) << named(view);
+      if (before.holes > 0) ++oldViewsWithHoles[tilt];
     }
   }
-}
-
-// Without the backstop the evaluator does find the band no level draws:
-// at a steep tilt near the ground, the coarse tiles reaching towards the
-// camera are too large and the finer ones farther off too small.
-TEST(RegionLod, TheCoarsestLevelLeavingAt512LeftHolesAtASteepTilt) {
-  const FlatDocument flat = defaultWindow();
-  const std::string old = withCoarsestLeavingAt512(flat);
-  const LodEvaluator evaluator;
-  int withHoles = 0;
-  for (const LookAt& view : viewsAt(80, flat.area)) {
-    if (evaluator.evaluate("doc.kml", only(old), view, flat.area).holes > 0) ++withHoles;
-  }
-  EXPECT_GT(withHoles, 0);
-  int straightDown = 0;
-  for (const LookAt& view : viewsAt(0, flat.area)) {
-    if (evaluator.evaluate("doc.kml", only(old), view, flat.area).holes > 0) ++straightDown;
-  }
-  EXPECT_EQ(straightDown, 0);
+  EXPECT_GT(oldViewsWithHoles[80.0], 0);
+  EXPECT_EQ(oldViewsWithHoles[0.0], 0);
 }
 
 // Straight down at a box around the looked-at point, the box is a nearly
