@@ -11,8 +11,11 @@ cd "$(dirname "$0")/.."
 # Top to bottom; folders on one line share a rank.
 # The message catalogue is a plug-in of its own: it stands on the error
 # codes and the code page alone.
+# The benchmarks may run the tests' own support (the loopback tile server),
+# which stands above every folder of the tool.
 ranks=(
   "main.cpp fuzz bench"
+  "support"
   "overlay"
   "cli"
   "layers"

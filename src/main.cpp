@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     return refuseSetting(program, "unknown console encoding '" + encoding + "' (" + CONSOLE_ENCODING_VARIABLE +
                                       " or the locale): " + usable.refusal().message);
   }
-  if (line.action == Action::ListLayers) return printText(program, inConsoleEncoding(layers::layerListText(), encoding));
+  if (line.action == Action::ListLayers)
+    return printText(program, inConsoleEncoding(layers::layerListText(), encoding));
   if (line.action == Action::CacheInfo || line.action == Action::CacheClear) {
     Result<std::string> done = line.action == Action::CacheInfo ? cacheInfoText() : clearCache();
     if (!done.ok()) {

@@ -99,7 +99,8 @@ void expectLayer(const kmldom::FolderPtr& folder, const LayerPlan& layer) {
   for (std::size_t i = 0; i < layer.levels.size(); ++i) {
     const double minLod = i == 0 ? 0 : 128;
     const double maxLod = i == 0 || i + 1 == layer.levels.size() ? -1 : 512;
-    expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i].bounds, minLod, maxLod);
+    expectLevel(kmldom::AsFolder(folder->get_feature_array_at(i)), *layer.layer, layer.levels[i].bounds, minLod,
+                maxLod);
   }
 }
 
