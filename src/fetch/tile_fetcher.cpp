@@ -121,8 +121,10 @@ Result<FetchReport> FetchRun::run() {
     int running = 0;
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return Refusal{"libcurl failed during the fetch"};
     int queued = 0;
+    bool finished = false;
     while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
+      finished = true;
       void* owner = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
       const CURLcode code = message->data.result;
@@ -137,6 +139,9 @@ Result<FetchReport> FetchRun::run() {
       answers_.clear();
     }
     reportProgress(false);
+    // Transfers that ended during the last perform are read before any
+    // wait: waiting now would sit out the whole timeout with a handle free.
+    if (finished) continue;
     const long timeout = pollTimeoutMs();
     if (timeout > 0) curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(timeout), nullptr);
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fetch/tile_address.h"
+#include "layers/garmin_package.h"
 #include "layers/superoverlay.h"
 
 namespace tilekml::layers {
@@ -75,6 +76,7 @@ OutputPackage livePackage(const LiveSources& sources) {
   OutputPackage package;
   package.kind = &outputKindFor(*sources.request, *sources.plan);
   package.write = [&sources](EntrySink& sink) -> Result<> {
+    if (sources.request->garmin) return writeGarminMap(sink, sources, *sources.garminNotes);
     Result<> written = sources.request->superoverlay ? writeSuperoverlay(sink, sources) : writeDocument(sink, sources);
     if (!written.ok()) return written;
     if (sources.fetched == nullptr) return DONE;

@@ -13,6 +13,8 @@
 
 namespace tilekml::layers {
 
+struct GarminNotes;
+
 // The kind of output the request writes, as far as the request alone
 // tells: the document alone, or an archive.
 const OutputKind& liveOutputKind(const LiveRequest& request);
@@ -37,6 +39,8 @@ struct LiveSources {
   // that holds its tiles.
   const FetchedPlan* fetched = nullptr;
   fetch::TileCache* cache = nullptr;
+  // For a Garmin map: what was done to its images, filled as they are made.
+  GarminNotes* garminNotes = nullptr;
 };
 
 // The package the request asks for: the document alone, or the document

@@ -12,6 +12,8 @@
 #include "fetch/tile_cache.h"
 #include "fetch/tile_fetcher.h"
 #include "imagery/tile_check.h"
+#include "layers/garmin_map.h"
+#include "layers/garmin_package.h"
 #include "layers/level_plan.h"
 #include "layers/live_package.h"
 #include "layers/package_writer.h"
@@ -147,6 +149,27 @@ layers::PlanUse planUseOf(const layers::LiveRequest& request) {
   return request.superoverlay ? layers::PlanUse::SUPEROVERLAY : layers::PlanUse::FLAT_DOCUMENT;
 }
 
+// The plan: the levels asked for, or the one level of a Garmin map.
+Result<layers::LivePlan> planOf(const layers::LiveRequest& request, const layers::PlanArea& area) {
+  if (!request.garmin) return layers::planLayers(area, request.layers, request.zoom, planUseOf(request));
+  Result<int> level = layers::garminLevel(area, *request.layers.front(), request.zoom, request.garmin->maxImages);
+  if (!level.ok()) return level.refusal();
+  const layers::ZoomChoice one{layers::ZoomChoice::Kind::RANGE, level.value(), level.value()};
+  return layers::planLayers(area, request.layers, one, layers::PlanUse::FETCHED_TILES);
+}
+
+// "標準地図 std ズーム 16: 画像 56 枚 (タイル 693 枚)"
+void printGarminPlan(Runtime& rt, ConsoleText& text, const layers::LivePlan& plan) {
+  const layers::LayerPlan& layer = plan.layers.front();
+  const layers::TileSet& level = layer.levels.front();
+  beginStatement(rt, lines::LIST_LIVE_LEVEL);
+  printConsoleLine(rt, text(std::string(layer.layer->title) + " " + std::string(layer.layer->id) + " ズーム " +
+                            std::to_string(level.zoom) + ": 画像 " +
+                            std::to_string(layers::garminBlocks(level).size()) + " 枚 (タイル " +
+                            std::to_string(level.count) + " 枚)"));
+}
+
+
 fetch::TileCache openCache(Runtime& rt, ConsoleText& text, const layers::LiveRequest& request) {
   Result<fetch::TileCache> cache = fetch::TileCache::open(request.fetch.cacheDirectory);
   if (!cache.ok()) abandonRun(rt, text("the tile cache: " + cache.refusal().message));
@@ -159,9 +182,13 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
                      const StringValue& fileName) {
   ConsoleText text;
   beginStatement(rt, lines::PLAN_LIVE_LAYERS);
-  Result<layers::LivePlan> plan = layers::planLayers(area.area, request.layers, request.zoom, planUseOf(request));
+  Result<layers::LivePlan> plan = planOf(request, area.area);
   if (!plan.ok()) refuseRun(rt, text(plan.refusal().message));
-  printPlan(rt, text, plan.value());
+  if (request.garmin) {
+    printGarminPlan(rt, text, plan.value());
+  } else {
+    printPlan(rt, text, plan.value());
+  }
 
   const layers::OutputKind& kind = layers::outputKindFor(request, plan.value());
   const std::string name = layers::outputFileName(fileName, kind);
@@ -179,6 +206,8 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
   sources.place = area.place;
   sources.modified = std::time(nullptr);
 
+  layers::GarminNotes garminNotes;
+  sources.garminNotes = &garminNotes;
   std::optional<fetch::TileCache> cache;
   std::optional<layers::FetchedPlan> fetched;
   if (request.fetches()) {
@@ -210,6 +239,10 @@ void writeLiveOutput(Runtime& rt, const layers::LiveRequest& request, std::strin
   if (cache) (void)cache->trim(request.fetch.cacheMaxBytes);
 
   beginStatement(rt, lines::NAME_LIVE_FILE);
+  if (request.garmin) {
+    for (const std::string& lowered : garminNotes.lowered) printConsoleLine(rt, text(lowered));
+    printConsoleLine(rt, text("画像 " + std::to_string(garminNotes.images) + " 枚"));
+  }
   printConsoleLine(rt, text("書き出し: ") + name);
 }
 
