@@ -72,7 +72,10 @@ function casesFor(declared, palette) {
   }
   const timeless = [...palette.keys()].filter((layer) => !periodOf(layer) && declared[layer]?.visible);
   if (timeless.length > 1) {
-    throw new Error(`the document shows ${timeless.length} timeless layers at once: ${timeless.join(", ")}`);
+    // One choice of the radio folder at a time: which one a viewer draws on
+    // top is not the document's to say.
+    cases.push({ at: BETWEEN_PERIODS, fault: `the document shows ${timeless.join(", ")} at once` });
+    return cases;
   }
   const [shown] = timeless;
   cases.push({
@@ -195,6 +198,11 @@ async function main() {
     let failed = 0;
     const cases = casesFor(loaded.layers, content.palette);
     for (const c of cases) {
+      if (c.fault) {
+        failed += 1;
+        console.log(`FAIL ${c.at}: ${c.fault}`);
+        continue;
+      }
       const { view, shares } = await pictureAt(browser, server, c.at, content.palette);
       const { ok, seen } = verdict(c.expect, shares, content.palette);
       const cesiumShown = Object.entries(view.shown)
