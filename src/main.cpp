@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   Result<CommandLine> parsed = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!parsed.ok()) return refuseArguments(program, parsed.refusal());
   const CommandLine& line = parsed.value();
-  if (line.action == Action::Help) return printText(program, USAGE_TEXT);
+  if (line.action == Action::Help) return printText(program, usageText());
   if (line.action == Action::Version) return printText(program, "tilekml " TILEKML_VERSION "\n");
 
   std::string error;

@@ -1,10 +1,11 @@
 // The text of --help.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace tilekml {
 
-extern const std::string_view USAGE_TEXT;
+// The text, its list of layers taken from the layer table.
+std::string usageText();
 
 }  // namespace tilekml

@@ -67,7 +67,7 @@ constexpr LayerKind SERIES = LayerKind::SERIES;
 constexpr LayerKind YEARLY = LayerKind::YEARLY;
 constexpr LayerKind TIMELESS = LayerKind::TIMELESS;
 
-constexpr std::array<TileLayer, 33> LAYERS{{
+constexpr auto LAYERS = std::to_array<TileLayer>({
     // The maps and the latest photos: ids, titles and types from [l0], [l1]
     // and [ranges]. On [list], std, pale and seamlessphoto begin at level 2
     // (the world at small scales), blank, english and relief at level 5.
@@ -108,7 +108,7 @@ constexpr std::array<TileLayer, 33> LAYERS{{
     {"ort_USA10", "1945年～1950年", "png", 10, 17, SERIES, 1945, 1950, JAPAN},
     {"ort_riku10", "1936年～1942年頃", "png", 13, 18, SERIES, 1936, 1942, RIKU10_VIEW},
     {"ort_1928", "1928年頃", "png", 13, 18, SERIES, 1928, 1928, ORT1928_VIEW},
-}};
+});
 
 // The group titles of [l1].
 constexpr std::string_view SERIES_GROUP = "年代別の写真";

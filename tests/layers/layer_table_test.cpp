@@ -73,10 +73,14 @@ TEST(LayerTable, YearlyPhotosAreEveryFiscalYearFrom2007To2023) {
 TEST(LayerTable, IdsAreUniqueAndThePhotosMarkerIsNoLayer) {
   std::set<std::string_view> ids;
   for (const TileLayer& layer : tileLayers()) {
+    EXPECT_FALSE(layer.id.empty()) << "a row of the table with no layer in it";
+    EXPECT_FALSE(layer.title.empty()) << layer.id;
+    EXPECT_TRUE(layer.extension == "png" || layer.extension == "jpg") << layer.id;
     EXPECT_TRUE(ids.insert(layer.id).second) << layer.id << " twice: the second could never be chosen";
     EXPECT_EQ(findTileLayer(layer.id), &layer);
   }
   EXPECT_EQ(findTileLayer(PHOTOS_ID), nullptr);
+  EXPECT_EQ(findTileLayer(""), nullptr);
   EXPECT_EQ(photosMarker()->id, PHOTOS_ID);
   // Ids are case-sensitive in GSI's addresses.
   EXPECT_EQ(findTileLayer("ort_usa10"), nullptr);
