@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -121,23 +122,33 @@ TEST(LiveRun, RefusalsEndWithStatusTwoBeforeAnythingIsWritten) {
       {{"--layer", "blank", "--zoom", "15-16", "35.675", "139.75", "out"}, "5-14"},
       {{"--layer", "nosuch", "35.675", "139.75", "out"}, "known layers: std"},
       {{"--layer", "std", "85.1", "139.75", "out"}, "Web Mercator"},
+      // A window across 180 degrees: the live layers refuse it themselves,
+      // where the classic run stops with its runtime error.
+      {{"--layer", "std", "35.675", "179.95", "out"}, "beyond +-180"},
       {{"--layer", "std,pale,seamlessphoto", "--zoom", "18", "35.675", "139.75", "out"}, "20000"},
   };
+  const std::string errorLog = "/.user/Software/Tarnwell/Q-RUN V6.3/RUNTIME/ERROR/.values";
   for (const Case& c : cases) {
     TempDir dir;
     BinaryResult run = runLive(dir, c.arguments);
     EXPECT_EQ(run.status, 2) << c.says;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fileExists(dir.file("out.kml")));
+    EXPECT_FALSE(fileExists(dir.path() + errorLog)) << c.says << ": a refusal is no runtime error";
   }
   // In the dialogue a centre beyond the tiles is refused after the
-  // questions, on the console and with the key wait.
-  TempDir dir;
-  BinaryResult run = runLive(dir, {"--layer", "std"}, "85.1\n139.75\nout\nk\n");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.out.find("Web Mercator"), std::string::npos);
-  EXPECT_TRUE(run.out.ends_with(KEY_PROMPT + "\r\n"));
-  EXPECT_FALSE(fileExists(dir.file("out.kml")));
+  // questions, on the console and with the key wait; a window that would
+  // leave the globe too (89.99 reaches past 90).
+  for (const char* latitude : {"85.1", "89.99"}) {
+    TempDir dir;
+    BinaryResult run = runLive(dir, {"--layer", "std"}, std::string(latitude) + "\n139.75\nout\nk\n");
+    EXPECT_EQ(run.status, 2) << latitude;
+    EXPECT_NE(run.out.find("Web Mercator"), std::string::npos) << latitude;
+    EXPECT_TRUE(run.out.ends_with(KEY_PROMPT + "\r\n")) << latitude;
+    EXPECT_FALSE(fileExists(dir.file("out.kml")));
+    EXPECT_FALSE(fileExists(dir.path() + errorLog)) << latitude;
+  }
 }
 
 TEST(LiveRun, AnExistingFileIsNeverChanged) {
