@@ -79,9 +79,8 @@ int main(int argc, char** argv) {
   if (line.action == Action::Help) return printText(program, usageText());
   if (line.action == Action::Version) return printText(program, "tilekml " TILEKML_VERSION "\n");
 
-  std::string error;
-  std::optional<std::string> tileServer = tileServerFromEnvironment(error);
-  if (!tileServer) return refuseSetting(program, error);
+  Result<std::string> tileServer = tileServerFromEnvironment();
+  if (!tileServer.ok()) return refuseSetting(program, tileServer.refusal().message);
   const std::string encoding = consoleEncodingName();
   if (Result<> usable = checkConsoleEncoding(encoding); !usable.ok()) {
     return refuseSetting(program, "unknown console encoding '" + encoding + "' (" + CONSOLE_ENCODING_VARIABLE +
@@ -97,13 +96,14 @@ int main(int argc, char** argv) {
     }
     return printText(program, inConsoleEncoding(done.value(), encoding));
   }
-  Result<RunRequest> prepared = prepareRunRequest(line, encoding, *tileServer, TILEKML_VERSION);
+  Result<RunRequest> prepared = prepareRunRequest(line, encoding, tileServer.value(), TILEKML_VERSION);
   if (!prepared.ok()) return refuseArguments(program, prepared.refusal());
   const RunRequest& request = prepared.value();
 
   Runtime rt;
   rt.store = storeRootsFromEnvironment();
   if (request.answers) rt.run.frontend = Frontend::CommandLine;
+  std::string error;
   std::unique_ptr<Terminal> terminal = openProcessTerminal(rt.run.interruptPending, error, consoleUseOf(line));
   if (!terminal) {
     printLine(program, error);

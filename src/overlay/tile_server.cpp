@@ -39,13 +39,12 @@ bool isValidTileServer(std::string_view address) {
   return colon == std::string_view::npos || isValidPort(rest.substr(colon + 1));
 }
 
-std::optional<std::string> tileServerFromEnvironment(std::string& error) {
+Result<std::string> tileServerFromEnvironment() {
   const char* value = std::getenv(std::string(TILE_SERVER_VARIABLE).c_str());
   std::string_view address = value != nullptr ? std::string_view(value) : DEFAULT_TILE_SERVER;
   if (!isValidTileServer(address)) {
-    error = std::string(TILE_SERVER_VARIABLE) + " must be http:// or https:// followed by a host name " +
-            "and an optional :port, nothing else; got \"" + std::string(address) + "\"";
-    return std::nullopt;
+    return Refusal{std::string(TILE_SERVER_VARIABLE) + " must be http:// or https:// followed by a host name " +
+                   "and an optional :port, nothing else; got \"" + std::string(address) + "\""};
   }
   return std::string(address);
 }

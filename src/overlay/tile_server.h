@@ -2,9 +2,10 @@
 // the document points at.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "values/result.h"
 
 namespace tilekml {
 
@@ -17,8 +18,8 @@ inline constexpr std::string_view TILE_PATH = "/data/15nti/new/";
 bool isValidTileServer(std::string_view address);
 
 // The tile server from the environment, scheme and host without a final
-// "/" (the classic tiles' base address adds TILE_PATH to it). Empty with
-// `error` filled when the setting is not a valid address.
-std::optional<std::string> tileServerFromEnvironment(std::string& error);
+// "/" (the classic tiles' base address adds TILE_PATH to it), or why the
+// setting is not a valid address.
+Result<std::string> tileServerFromEnvironment();
 
 }  // namespace tilekml
