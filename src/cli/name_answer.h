@@ -10,7 +10,7 @@
 namespace tilekml {
 
 // The name without `extension` when it already ends in it ("tokyo.kml"
-// with ".kml" is the file tokyo.kml), otherwise as it is.
+// with the KML extension is the file tokyo.kml), otherwise as it is.
 std::string_view withoutExtension(std::string_view name, std::string_view extension);
 
 // The stem of the answer `name` (code page 932, as stored) for a run that

@@ -121,7 +121,7 @@ std::string tileDocument(const LevelWriter& writer, const TileLayer& layer, std:
 }  // namespace
 
 std::string tileDocumentEntry(const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y) {
-  return std::string(layer.id) + "/" + tilePath(zoom, x, y) + ".kml";
+  return std::string(layer.id) + "/" + tilePath(zoom, x, y) + std::string(KML_FILE.extension);
 }
 
 std::int64_t superoverlayEntries(const LivePlan& plan, bool withImages) {
