@@ -126,7 +126,8 @@ Result<> writeGarminMap(EntrySink& sink, const LiveSources& sources, GarminNotes
     appendImageOverlay(document, layer, blocks[i].tiles, garminImageEntry(i + 1), drawOrder);
   }
   appendDocumentEnd(document);
-  if (Result<> put = putEntry(sink, {std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, sources.modified}, document);
+  if (Result<> put =
+          putEntry(sink, {std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, sources.modified}, document);
       !put.ok()) {
     return put;
   }

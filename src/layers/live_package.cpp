@@ -10,24 +10,10 @@ namespace tilekml::layers {
 namespace {
 
 Result<> writeDocument(EntrySink& sink, const LiveSources& sources) {
-  DocumentHead head{sources.place, {}};
-  OverlayImages images{sources.server, false, {}};
-  if (sources.fetched != nullptr) {
-    const FetchedPlan& fetched = *sources.fetched;
-    head.creditLines.push_back(copiesNote(fetched));
-    images.inArchive = true;
-    images.present = [&fetched](const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y) {
-      return fetched.present(layer, zoom, x, y);
-    };
-  }
-  if (Result<> begun = sink.begin({std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, sources.modified});
-      !begun.ok()) {
-    return begun;
-  }
-  TextBlocks blocks(sink);
-  writeLiveDocument(blocks, *sources.plan, head, images);
-  if (Result<> written = blocks.finish(); !written.ok()) return written;
-  return sink.end();
+  return writeRootDocument(sink, sources,
+                           [&sources](TextBlocks& blocks, const DocumentHead& head, const OverlayImages& images) {
+                             writeLiveDocument(blocks, *sources.plan, head, images);
+                           });
 }
 
 // Every tile the server has, exactly as it sent it, read from the cache
@@ -59,6 +45,36 @@ Result<> writeImages(EntrySink& sink, const LiveSources& sources) {
 std::string copiesNote(const FetchedPlan& fetched) {
   return "この文書の画像は地理院タイルの複製（" + fetchedDates(fetched) +
          " 取得）で、利用者自身の利用のためのものです。";
+}
+
+OverlayImages imagesOf(const LiveSources& sources) {
+  OverlayImages images{sources.server, false, {}};
+  if (sources.fetched == nullptr) return images;
+  const FetchedPlan& fetched = *sources.fetched;
+  images.inArchive = true;
+  images.present = [&fetched](const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y) {
+    return fetched.present(layer, zoom, x, y);
+  };
+  return images;
+}
+
+DocumentHead headOf(const LiveSources& sources) {
+  DocumentHead head{sources.place, {}};
+  if (sources.fetched != nullptr) head.creditLines.push_back(copiesNote(*sources.fetched));
+  return head;
+}
+
+Result<> writeRootDocument(EntrySink& sink, const LiveSources& sources, const RootText& text) {
+  const DocumentHead head = headOf(sources);
+  const OverlayImages images = imagesOf(sources);
+  if (Result<> begun = sink.begin({std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, sources.modified});
+      !begun.ok()) {
+    return begun;
+  }
+  TextBlocks blocks(sink);
+  text(blocks, head, images);
+  if (Result<> written = blocks.finish(); !written.ok()) return written;
+  return sink.end();
 }
 
 const OutputKind& liveOutputKind(const LiveRequest& request) {

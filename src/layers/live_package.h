@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "fetch/tile_cache.h"
@@ -24,9 +25,6 @@ const OutputKind& liveOutputKind(const LiveRequest& request);
 // Google Earth opening) becomes a directory.
 const OutputKind& outputKindFor(const LiveRequest& request, const LivePlan& plan);
 
-// What an output that carries copies of the tiles says of them.
-std::string copiesNote(const FetchedPlan& fetched);
-
 // What a live output is made of. The package refers to all of it, which
 // must outlive the package.
 struct LiveSources {
@@ -42,6 +40,20 @@ struct LiveSources {
   // For a Garmin map: what was done to its images, filled as they are made.
   GarminNotes* garminNotes = nullptr;
 };
+
+// What an output that carries copies of the tiles says of them.
+std::string copiesNote(const FetchedPlan& fetched);
+
+// The images of the sources' documents: the tile server's addresses, or
+// the fetched tiles inside the output; and the head, which then notes that
+// the images are copies.
+OverlayImages imagesOf(const LiveSources& sources);
+DocumentHead headOf(const LiveSources& sources);
+
+// Writes the root document doc.kml, which `text` writes with the head and
+// the images of the sources.
+using RootText = std::function<void(TextBlocks& blocks, const DocumentHead& head, const OverlayImages& images)>;
+Result<> writeRootDocument(EntrySink& sink, const LiveSources& sources, const RootText& text);
 
 // The package the request asks for: the document alone, or the document
 // and the tiles' images as entries after it.

@@ -133,25 +133,14 @@ std::int64_t superoverlayEntries(const LivePlan& plan, bool withImages) {
 }
 
 Result<> writeSuperoverlay(EntrySink& sink, const LiveSources& sources) {
-  DocumentHead head{sources.place, {}};
-  OverlayImages images{sources.server, false, {}};
-  if (sources.fetched != nullptr) {
-    const FetchedPlan& fetched = *sources.fetched;
-    head.creditLines.push_back(copiesNote(fetched));
-    images.inArchive = true;
-    images.present = [&fetched](const TileLayer& layer, int zoom, std::int64_t x, std::int64_t y) {
-      return fetched.present(layer, zoom, x, y);
-    };
-  }
-  if (Result<> begun = sink.begin({std::string(ROOT_DOCUMENT_NAME), Compression::DEFLATE, sources.modified});
-      !begun.ok()) {
-    return begun;
-  }
-  TextBlocks blocks(sink);
-  writeRoot(blocks, sources, head, images);
-  if (Result<> written = blocks.finish(); !written.ok()) return written;
-  if (Result<> ended = sink.end(); !ended.ok()) return ended;
+  Result<> root = writeRootDocument(
+      sink, sources, [&sources](TextBlocks& blocks, const DocumentHead& head, const OverlayImages& images) {
+        writeRoot(blocks, sources, head, images);
+      });
+  if (!root.ok()) return root;
 
+  // The tiles' documents take their images as doc.kml does.
+  const OverlayImages images = imagesOf(sources);
   for (const LayerPlan& layer : sources.plan->layers) {
     for (std::size_t index = 1; index < layer.levels.size(); ++index) {
       const LevelWriter writer(layer, index, images, ENTRY_TO_ROOT);
