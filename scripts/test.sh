@@ -56,13 +56,13 @@ build_in() {
 }
 
 # The tests of a ctest JUnit report that did not pass: failed, timed out or
-# not run at all.
+# not run at all. A test that skipped itself, saying why, is not one of them.
 failing_tests() {
   local report=$1 count i
-  count=$(xmllint --xpath 'count(//testcase[@status!="run" and @status!="disabled"])' "$report")
+  local failing='//testcase[@status="fail" or (@status="notrun" and not(skipped[@message="SKIP_REGULAR_EXPRESSION_MATCHED"]))]'
+  count=$(xmllint --xpath "count($failing)" "$report")
   for ((i = 1; i <= count; i++)); do
-    { xmllint --xpath "string((//testcase[@status!=\"run\" and @status!=\"disabled\"])[$i]/@name)" "$report"; echo; } |
-      sed '/^$/d'
+    { xmllint --xpath "string(($failing)[$i]/@name)" "$report"; echo; } | sed '/^$/d'
   done
 }
 
