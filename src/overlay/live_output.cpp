@@ -163,12 +163,11 @@ void printGarminPlan(Runtime& rt, ConsoleText& text, const layers::LivePlan& pla
   const layers::LayerPlan& layer = plan.layers.front();
   const layers::TileSet& level = layer.levels.front();
   beginStatement(rt, lines::LIST_LIVE_LEVEL);
-  printConsoleLine(rt, text(std::string(layer.layer->title) + " " + std::string(layer.layer->id) + " ズーム " +
-                            std::to_string(level.zoom) + ": 画像 " +
-                            std::to_string(layers::garminBlocks(level).size()) + " 枚 (タイル " +
-                            std::to_string(level.count) + " 枚)"));
+  printConsoleLine(rt,
+                   text(std::string(layer.layer->title) + " " + std::string(layer.layer->id) + " ズーム " +
+                        std::to_string(level.zoom) + ": 画像 " + std::to_string(layers::garminBlocks(level).size()) +
+                        " 枚 (タイル " + std::to_string(level.count) + " 枚)"));
 }
-
 
 fetch::TileCache openCache(Runtime& rt, ConsoleText& text, const layers::LiveRequest& request) {
   Result<fetch::TileCache> cache = fetch::TileCache::open(request.fetch.cacheDirectory);
