@@ -14,15 +14,18 @@
 #include "layers/hand_derived_tiles.h"
 #include "layers/live_document.h"
 #include "support/lod_evaluator.h"
+#include "support/lod_views.h"
 
 namespace tilekml::layers {
 namespace {
 
+using tilekml::testing::describe;
 using tilekml::testing::DocumentLoader;
 using tilekml::testing::LodBox;
 using tilekml::testing::LodEvaluator;
 using tilekml::testing::LookAt;
 using tilekml::testing::ViewReport;
+using tilekml::testing::viewsOver;
 
 constexpr double PI = std::numbers::pi;
 constexpr double RADIUS_M = 6371008.8;
@@ -74,27 +77,6 @@ DocumentLoader only(const std::string& kml) {
   };
 }
 
-// Fifty views a tilt: ten ranges from 2,000 km to 300 m, each looking at
-// the window's centre and at four points towards its corners, each from
-// another heading.
-std::vector<LookAt> viewsAt(double tilt, const LodBox& area) {
-  std::vector<LookAt> views;
-  const double latitude = (area.north + area.south) / 2, longitude = (area.east + area.west) / 2;
-  const double up = (area.north - area.south) * 0.3, across = (area.east - area.west) * 0.3;
-  const double POINTS[5][3] = {
-      {0, 0, 0}, {up, across, 72}, {-up, across, 144}, {-up, -across, 216}, {up, -across, 288}};
-  for (int k = 0; k < 10; ++k) {
-    const double range = 2e6 * std::pow(300 / 2e6, k / 9.0);
-    for (const auto& p : POINTS) views.push_back({latitude + p[0], longitude + p[1], range, tilt, p[2]});
-  }
-  return views;
-}
-
-std::string named(const LookAt& v) {
-  return "range " + std::to_string(v.range) + " m, tilt " + std::to_string(v.tilt) + ", heading " +
-         std::to_string(v.heading) + " at " + std::to_string(v.latitude) + ", " + std::to_string(v.longitude);
-}
-
 // Beside each view, the same view of the document as it was while the
 // coarsest level left at 512 pixels: the evaluator does find the band no
 // level drew then, at the steep tilt (the coarse tiles reaching towards
@@ -106,14 +88,14 @@ TEST(RegionLod, EveryViewOfTheDefaultWindowDrawsAllOfIt) {
   const LodEvaluator evaluator;
   std::map<double, int> oldViewsWithHoles;
   for (double tilt : {0.0, 60.0, 80.0}) {
-    for (const LookAt& view : viewsAt(tilt, flat.area)) {
+    for (const LookAt& view : viewsOver(tilt, flat.area)) {
       const ViewReport now = evaluator.evaluate("doc.kml", only(flat.kml), view, flat.area);
       const ViewReport before = evaluator.evaluate("doc.kml", only(old), view, flat.area);
       ASSERT_TRUE(now.errors.empty()) << now.errors.front();
-      EXPECT_GT(now.samples, 0) << named(view);
-      EXPECT_EQ(now.holes, 0) << named(view);
+      EXPECT_GT(now.samples, 0) << describe(view);
+      EXPECT_EQ(now.holes, 0) << describe(view);
       // The coarsest level adds at most its own tiles to a view.
-      EXPECT_LE(now.active.size(), before.active.size() + OVERVIEW_TILES) << named(view);
+      EXPECT_LE(now.active.size(), before.active.size() + OVERVIEW_TILES) << describe(view);
       if (before.holes > 0) ++oldViewsWithHoles[tilt];
     }
   }

@@ -4,6 +4,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -175,6 +176,11 @@ BinaryResult runBinary(const BinaryRun& run) {
     out[1] = file;
   }
   const std::string binary = toolFor(run);
+  // The tool's peak resident memory counts the pages it shares with this
+  // process between the fork and the exec: what the tests have freed goes
+  // back to the system first, so that an earlier test's memory is not
+  // taken for the tool's.
+  malloc_trim(0);
   pid_t pid = fork();
   if (pid == 0) execTool(run, binary, in[0], out[1], err[1]);
   close(in[0]);
