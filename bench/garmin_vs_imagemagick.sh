@@ -1,48 +1,52 @@
 #!/usr/bin/env bash
-# Times the image work of a Garmin run beside ImageMagick for the same
-# blocks of the same tile files, in one session: 14 x 7 map-like PNG tiles
-# at zoom 16 make 8 blocks (4 x 4 tiles, smaller at the south and east
-# edges). Ours decodes, composes, resamples to even latitude and encodes
-# baseline JPEG at quality 85 (bench/garmin_blocks); ImageMagick's is
-# `montage` of each block's tiles and `convert` to baseline JPEG at the same
-# quality, without resampling. hyperfine runs them in turn and prints the
-# ratio.
-# Usage: bench/garmin_vs_imagemagick.sh [path/to/garmin_blocks]
-#        (default: build-bench/bench/garmin_blocks)
+# Times a whole Garmin run from a warm tile cache beside ImageMagick making
+# the same images, in one session. The area is the default one (35_40_30
+# 139_45_0) at zoom 16 of 標準地図: 33 x 21 tiles from the loopback tile
+# server, 54 blocks of 4 x 4 tiles counted from the north-west tile, smaller
+# at the south and east edges.
+# - ours: `tilekml --garmin`, its cache filled by one run first: the tiles
+#   read from the cache, decoded, composed, resampled to even latitude,
+#   encoded as baseline JPEG at quality 85 and written into the KMZ;
+# - ImageMagick: `montage` of each block's tiles (the same tiles, fetched
+#   into files once) and `convert` to baseline JPEG at the same quality,
+#   without resampling;
+# - the block driver (bench/garmin_blocks): our image work alone, on the
+#   same tile files.
+# hyperfine runs them in turn and prints the ratios.
+# Usage: bench/garmin_vs_imagemagick.sh [build directory]   (default: build-bench)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/bench/measuring_tools.sh"
-install_measuring_tools hyperfine montage
+install_measuring_tools hyperfine montage curl
 
-blocks=$(realpath "${1:-$here/build-bench/bench/garmin_blocks}")
+build=$(realpath "${1:-$here/build-bench}")
 have montage || { echo "ImageMagick (montage, convert) is needed"; exit 1; }
 enter_work_directory
+server_pid=""
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
-zoom=16 x0=58192 y0=25798 columns=14 rows=7 quality=85
+coproc SERVER { exec "$build/bench/loopback_tile_server"; }
+server_pid=$SERVER_PID
+read -r origin <&"${SERVER[0]}"
+# The tool fetches from the loopback server only, into a cache of its own.
+[[ $origin == http://127.0.0.1:* ]] || { echo "the loopback tile server did not start"; exit 1; }
+export TILEKML_TILE_SERVER=$origin XDG_CACHE_HOME=$work/cache
 
-# Tiles like a topographic map's: a pale ground, contour lines, roads with
-# casings and building blocks, drawn at random from a fixed seed, as
-# 8-bit RGB PNGs.
-RANDOM=16
+# The default area's tiles at zoom 16, worked out from the standard tile
+# formulas (tests/layers/hand_derived_tiles.h).
+zoom=16 x0=58192 y0=25798 columns=33 rows=21 quality=85
+area=(35_40_30 139_45_0)
+
+# The cache filled, and the tiles as files for ImageMagick and the driver.
+TILEKML_CONSOLE_ENCODING=UTF-8 "$build/tilekml" --layer std --garmin --zoom $zoom --jpeg-quality $quality "${area[@]}" filled
 for ((row = 0; row < rows; row++)); do
   mkdir -p "tiles/$((y0 + row))"
   for ((column = 0; column < columns; column++)); do
-    draw=()
-    for ((i = 0; i < 6; i++)); do
-      draw+=(-stroke '#c8a070' -strokewidth 1 -fill none
-        -draw "bezier 0,$((RANDOM % 256)) 128,$((RANDOM % 256)) 255,$((RANDOM % 256))")
-    done
-    for ((i = 0; i < 3; i++)); do
-      line="line $((RANDOM % 256)),0 $((RANDOM % 256)),255"
-      draw+=(-stroke '#909090' -strokewidth 7 -draw "$line" -stroke '#ffffff' -strokewidth 5 -draw "$line")
-    done
-    for ((i = 0; i < 12; i++)); do
-      bx=$((RANDOM % 240)) by=$((RANDOM % 240))
-      draw+=(-stroke none -fill '#d8c8b8' -draw "rectangle $bx,$by $((bx + 6 + RANDOM % 10)),$((by + 6 + RANDOM % 10))")
-    done
-    convert -size 256x256 xc:'#f2efe6' "${draw[@]}" "PNG24:tiles/$((y0 + row))/$((x0 + column)).png"
+    printf 'url = "%s/xyz/std/%d/%d/%d.png"\noutput = "tiles/%d/%d.png"\n' "$origin" $zoom \
+      $((x0 + column)) $((y0 + row)) $((y0 + row)) $((x0 + column))
   done
-done
+done >curl.conf
+curl -sS --no-progress-meter --fail --parallel --parallel-max 2 -K curl.conf
 
 # One montage and one convert a block, tiles in rows from the north-west.
 montage_list() {
@@ -63,21 +67,27 @@ for ((top = 0; top < rows; top += 4)); do
 done
 mkdir -p ours magick
 
-ours="$blocks tiles $zoom $x0 $y0 $columns $rows $quality ours"
+tool="rm -f map.kmz && $build/tilekml -q --layer std --garmin --zoom $zoom --jpeg-quality $quality ${area[*]} map"
+driver="$build/bench/garmin_blocks tiles $zoom $x0 $y0 $columns $rows $quality ours"
 theirs="sh imagemagick_blocks.sh"
-$ours && $theirs
-echo "blocks: ours $(ls ours | wc -l), ImageMagick's $(ls magick | wc -l)"
+sh -c "$tool" && $driver && $theirs
+echo "images: ours $(unzip -Z1 map.kmz | grep -c '^files/.*\.jpg$'), the driver's $(ls ours | wc -l)," \
+  "ImageMagick's $(ls magick | wc -l)"
 
 if have hyperfine; then
-  hyperfine --warmup 2 --runs 10 -n ours "$ours" -n imagemagick "$theirs" 2>/dev/null
+  hyperfine --warmup 1 --runs 10 -n tilekml "$tool" -n garmin_blocks "$driver" -n imagemagick "$theirs" 2>/dev/null
 else
   echo "hyperfine is missing: 10 runs of each in turn, medians in milliseconds"
-  ours_times=() theirs_times=()
+  tool_run() { sh -c "$tool"; }
+  tool_times=() driver_times=() theirs_times=()
   for run in $(seq 10); do
-    ours_times+=("$(milliseconds_of $ours)")
+    tool_times+=("$(milliseconds_of tool_run)")
+    driver_times+=("$(milliseconds_of $driver)")
     theirs_times+=("$(milliseconds_of $theirs)")
   done
   median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
-  o=$(median "${ours_times[@]}") t=$(median "${theirs_times[@]}")
-  echo "ours: $o ms, ImageMagick: $t ms, ours / ImageMagick: $(awk -v o="$o" -v t="$t" 'BEGIN{printf "%.3f", o / t}')"
+  o=$(median "${tool_times[@]}") d=$(median "${driver_times[@]}") t=$(median "${theirs_times[@]}")
+  echo "tilekml: $o ms, garmin_blocks: $d ms, ImageMagick: $t ms"
+  echo "tilekml / ImageMagick: $(awk -v o="$o" -v t="$t" 'BEGIN{printf "%.3f", o / t}')," \
+    "garmin_blocks / ImageMagick: $(awk -v d="$d" -v t="$t" 'BEGIN{printf "%.3f", d / t}')"
 fi
