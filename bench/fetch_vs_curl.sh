@@ -34,7 +34,7 @@ done >tiles.txt
 awk -v origin="$origin" -v dir="$work/files" \
   '{ printf "url = \"%s%s\"\noutput = \"%s/%d.png\"\n", origin, $0, dir, NR }' tiles.txt >curl.conf
 
-run="$build/tilekml -q --layer std --embed --connections 2 --zoom 16 35_40_30 139_45_0 map"
+run="$build/tilekml -q --layer std --embed --connections 2 --zoom 16-16 35_40_30 139_45_0 map"
 fetcher="$build/bench/fetch_driver $origin $work/tiles.txt 2"
 baseline="curl -sS --no-progress-meter --fail --parallel --parallel-max 2 -K $work/curl.conf"
 fresh_run="rm -rf $work/cache $work/map.kmz"
