@@ -29,16 +29,6 @@ BinaryResult runArea(const TempDir& dir, std::vector<std::string> arguments) {
   return runBinary(run);
 }
 
-// What the run left in its directory beside its own stores.
-std::set<std::string> leftIn(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name != ".user" && name != ".machine") names.insert(name);
-  }
-  return names;
-}
-
 std::int64_t tilesIn(const HandLevel& level) {
   return (level.xLast - level.xFirst + 1) * (level.yLast - level.yFirst + 1);
 }
@@ -218,7 +208,7 @@ TEST(AreaRun, AreasThatCannotBeHadAreRefused) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(run.err.starts_with("tilekml: ")) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_TRUE(leftIn(dir).empty());
+    EXPECT_TRUE(leftBesideStores(dir).empty());
   }
 }
 
@@ -239,7 +229,7 @@ TEST(AreaRun, GpxFilesThatGiveNoRouteAreRefusedWithTheirLine) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(path + " line " + std::to_string(c.line) + ":"), std::string::npos) << run.err;
-    EXPECT_TRUE(leftIn(dir).empty());
+    EXPECT_TRUE(leftBesideStores(dir).empty());
   }
 }
 

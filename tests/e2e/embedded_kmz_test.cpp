@@ -60,15 +60,6 @@ std::vector<std::string> overlayImages(const std::string& kml) {
   return hrefs;
 }
 
-std::set<std::string> leftIn(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name != ".user" && name != ".machine" && name != ".cache") names.insert(name);
-  }
-  return names;
-}
-
 class EmbeddedKmz : public ::testing::Test {
  protected:
   // What the archive holds, with every tile's bytes checked against the
@@ -154,7 +145,7 @@ TEST_F(EmbeddedKmz, AServerThatStopsAnsweringEndsTheRunAndTheRerunAsksOnlyForThe
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("could not be fetched"), std::string::npos) << failed.err;
   EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
-  EXPECT_TRUE(leftIn(dir_).empty()) << "no output file";
+  EXPECT_TRUE(leftBesideStores(dir_).empty()) << "no output file";
   std::set<std::string> answered;
   for (const RequestRecord& request : server_.requests()) {
     if (answered.size() < 30) answered.insert(request.path);
@@ -184,7 +175,7 @@ TEST_F(EmbeddedKmz, AKilledRunLeavesNoOutputAndNoTornTile) {
     server_.waitUntil([&](const ServerCounters& c) { return c.answered >= answers; });
     child.signal(SIGKILL);
     child.wait();
-    EXPECT_TRUE(leftIn(dir_).empty()) << "after " << answers << " answers";
+    EXPECT_TRUE(leftBesideStores(dir_).empty()) << "after " << answers << " answers";
   }
   BinaryResult whole = runFetching(dir_, server_, runOf("whole"));
   ASSERT_EQ(whole.status, 0) << whole.err;

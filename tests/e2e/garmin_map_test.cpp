@@ -239,15 +239,6 @@ Image decodeJpeg(const std::string& jpeg, int format) {
 
 // ---- Runs ----
 
-std::set<std::string> leftIn(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name != ".user" && name != ".machine" && name != ".cache") names.insert(name);
-  }
-  return names;
-}
-
 std::vector<std::string> garminRun(const std::string& layer, std::vector<std::string> options,
                                    const std::string& name) {
   std::vector<std::string> arguments = {"--layer", layer, "--garmin"};
@@ -469,7 +460,7 @@ TEST(GarminRefusal, PlansThatCannotBeMadeAreRefusedBeforeAnyFetch) {
     EXPECT_EQ(result.status, 2) << result.out << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     for (const std::string& part : c.said) EXPECT_TRUE(contains(result.err, part)) << result.err;
-    EXPECT_TRUE(leftIn(dir).empty()) << "nothing written";
+    EXPECT_TRUE(leftBesideStores(dir).empty()) << "nothing written";
   }
   EXPECT_EQ(server.counters().requests, 0);
 }
@@ -774,7 +765,7 @@ TEST(GarminKilled, AKilledRunLeavesNoFileAndTheCacheServesTheNextRun) {
     ASSERT_TRUE(server.waitUntil([&](const ServerCounters& c) { return c.answered >= answers; }));
     child.signal(SIGKILL);
     child.wait();
-    EXPECT_TRUE(leftIn(dir).empty()) << "after " << answers << " answers";
+    EXPECT_TRUE(leftBesideStores(dir).empty()) << "after " << answers << " answers";
   }
   // Then with every tile cached, while the images are written.
   ASSERT_EQ(runFetching(dir, server, garminRun("seamlessphoto", atDefaultArea({"--zoom", "16"}), "filled")).status, 0);
@@ -788,7 +779,7 @@ TEST(GarminKilled, AKilledRunLeavesNoFileAndTheCacheServesTheNextRun) {
     ASSERT_TRUE(waitForOutputPast(child.pid(), dir, 0)) << "the map being written";
     child.signal(SIGKILL);
     EXPECT_EQ(child.wait(), 128 + SIGKILL);
-    EXPECT_TRUE(leftIn(dir).empty()) << "no map and no temporary";
+    EXPECT_TRUE(leftBesideStores(dir).empty()) << "no map and no temporary";
   }
   BinaryResult whole = runFetching(dir, server, arguments);
   ASSERT_EQ(whole.status, 0) << whole.err;

@@ -25,15 +25,6 @@ using namespace testing;
 // About 13,800 overlays: long enough to write that a signal lands inside.
 const std::vector<std::string> BIG_RUN = {"-q", "--layer", "std,pale", "--zoom", "18-18", "30", "139.75", "big"};
 
-std::set<std::string> entries(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name != ".user" && name != ".machine") names.insert(name);
-  }
-  return names;
-}
-
 // Watches a directory for the creation of one of the tool's temporaries.
 class TemporaryWatch {
  public:
@@ -108,7 +99,7 @@ TEST(LiveOutputEnd, AnInterruptionBeforeTheNameLeavesNoOutput) {
       const std::string said = child->readAll();
       EXPECT_EQ(child->wait(), 1);
       EXPECT_EQ(said, row.says.empty() ? "" : row.says + "\n");
-      EXPECT_TRUE(entries(dir).empty()) << "no output, no temporary";
+      EXPECT_TRUE(leftBesideStores(dir).empty()) << "no output, no temporary";
     }
     EXPECT_EQ(stopped, 1) << "the run always finished before it could be stopped";
   }
@@ -121,7 +112,7 @@ TEST(LiveOutputEnd, AKilledRunsTemporaryIsRemovedByTheNextRun) {
   ASSERT_TRUE(child) << "the run always finished before it could be stopped";
   child->signal(SIGKILL);
   child->wait();
-  const std::set<std::string> left = entries(dir);
+  const std::set<std::string> left = leftBesideStores(dir);
   ASSERT_EQ(left.size(), 1u);
   ASSERT_TRUE(layers::isTemporaryName(*left.begin())) << *left.begin();
 
@@ -130,7 +121,7 @@ TEST(LiveOutputEnd, AKilledRunsTemporaryIsRemovedByTheNextRun) {
   next.inputClosed = true;
   BinaryResult result = runBinary(next);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(entries(dir), std::set<std::string>{"next.kml"});
+  EXPECT_EQ(leftBesideStores(dir), std::set<std::string>{"next.kml"});
 }
 
 // The reader of the console goes away before the answers come: the run
@@ -143,7 +134,7 @@ TEST(LiveOutputEnd, AReaderGoneEndsTheRunBeforeAnythingIsWritten) {
   child.send("35.675\n139.75\nout\n");
   child.closeInput();
   EXPECT_EQ(child.waitWithin(), 1);
-  EXPECT_TRUE(entries(dir).empty());
+  EXPECT_TRUE(leftBesideStores(dir).empty());
 }
 
 }  // namespace

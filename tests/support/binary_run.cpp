@@ -373,4 +373,13 @@ std::map<std::string, std::string> isolatedEnvironment(const TempDir& dir) {
           {"TILEKML_CONSOLE_ENCODING", "CP932"}};
 }
 
+std::set<std::string> leftBesideStores(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name != ".user" && name != ".machine" && name != ".cache") names.insert(name);
+  }
+  return names;
+}
+
 }  // namespace tilekml::testing

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,5 +103,9 @@ bool fileExists(const std::string& path);
 // A run's environment with its own store roots below `dir` and the raw
 // code page 932 console.
 std::map<std::string, std::string> isolatedEnvironment(const TempDir& dir);
+
+// What a run left in `dir` beside the stores and the cache an isolated
+// environment keeps there.
+std::set<std::string> leftBesideStores(const TempDir& dir);
 
 }  // namespace tilekml::testing
