@@ -689,6 +689,81 @@ TEST(GarminImages, MissingTilesAreWhiteAndABlockWithoutTilesHasNoImage) {
   }
 }
 
+// ---- A route ----
+
+// An L along tile centres at zoom 14, 12 tiles east along row 6440, then 12
+// tiles south down column 14552, in a corridor of 100 m (a tile is about
+// 2 km there): the corridor is row 6440 from column 14540 to 14552 and
+// column 14552 from row 6440 to 6452, 25 tiles. The 13 x 13 tiles of its
+// box make 4 x 4 blocks from 14540/6440; only the top row of blocks and
+// the one-column blocks of column 14552 hold corridor tiles: 7 images.
+TEST(GarminRoute, OnlyBlocksThatHoldTheCorridorHaveImages) {
+  constexpr int zoom = 14;
+  constexpr std::int64_t x0 = 14540, y0 = 6440, x1 = 14552, y1 = 6452;
+  auto centre = [](std::int64_t x, std::int64_t y) {
+    char point[96];
+    std::snprintf(point, sizeof point, "<trkpt lat=\"%.9f\" lon=\"%.9f\"/>",
+                  latitudeAtRow((static_cast<double>(y) + 0.5) * TILE, zoom),
+                  longitudeAtColumn((static_cast<double>(x) + 0.5) * TILE, zoom));
+    return std::string(point);
+  };
+  TempDir dir;
+  const std::string route = dir.file("route.gpx");
+  writeFile(route,
+            "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>" +
+                centre(x0, y0) + centre(x1, y0) + centre(x1, y1) + "</trkseg></trk></gpx>\n");
+  LoopbackTileServer server(painting(tileColour));
+  BinaryResult result = runFetching(
+      dir, server, garminRun("std", {"--zoom", std::to_string(zoom), "--gpx", route, "--corridor", "0.1"}, "route"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(hasLine(result.out, "標準地図 std ズーム 14: 画像 7 枚 (タイル 25 枚)")) << result.out;
+
+  std::set<std::string> corridor;
+  for (std::int64_t x = x0; x <= x1; ++x) corridor.insert(tilePathOf("std", zoom, x, y0, "png"));
+  for (std::int64_t y = y0; y <= y1; ++y) corridor.insert(tilePathOf("std", zoom, x1, y, "png"));
+  std::set<std::string> asked;
+  for (const RequestRecord& request : server.requests()) asked.insert(request.path);
+  EXPECT_EQ(asked, corridor) << "only the corridor's tiles are fetched";
+
+  const GarminMap map = readMap(dir.file("route.kmz"));
+  expectEntries(map);
+  expectBlocks(map,
+               {{zoom, x0, x0 + 3, y0, y0 + 3},
+                {zoom, x0 + 4, x0 + 7, y0, y0 + 3},
+                {zoom, x0 + 8, x0 + 11, y0, y0 + 3},
+                {zoom, x1, x1, y0, y0 + 3},
+                {zoom, x1, x1, y0 + 4, y0 + 7},
+                {zoom, x1, x1, y0 + 8, y0 + 11},
+                {zoom, x1, x1, y1, y1}},
+               51);
+  if (map.overlays.empty()) return;
+
+  // In the first image the corridor's row has the server's colours and the
+  // rows below it, outside the corridor, are white.
+  const Image first = decodeJpeg(map.entry(map.overlays[0].href)->bytes, TJPF_RGB);
+  ASSERT_EQ(first.width, 4 * TILE);
+  auto meanOfTile = [&first](int column, int row, int channel) {
+    double sum = 0;
+    int count = 0;
+    for (int y = row * TILE + 16; y < (row + 1) * TILE - 16; ++y) {
+      for (int x = column * TILE + 16; x < (column + 1) * TILE - 16; ++x) {
+        sum += first.at(x, y, channel);
+        ++count;
+      }
+    }
+    return sum / count;
+  };
+  for (int column = 0; column < 4; ++column) {
+    SCOPED_TRACE(column);
+    const Pixels drawn = tileColour({"std", zoom, x0 + column, y0, "png"});
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(meanOfTile(column, 0, channel), drawn.bytes[static_cast<std::size_t>(channel)], 3);
+      for (int row = 1; row < 4; ++row) EXPECT_NEAR(meanOfTile(column, row, channel), 255, 3) << "row " << row;
+    }
+  }
+}
+
 // A block of noise at quality 100 is the largest JPEG a block makes (about
 // 2.4 MB with 4:2:0 chroma); it still fits the device's 3 MB as asked, so
 // the quality stays.
