@@ -186,14 +186,7 @@ TEST_F(EmbeddedKmz, AKilledRunLeavesNoOutputAndNoTornTile) {
 // of thousands of tiles stays small. Memory figures mean nothing under the
 // sanitizers, whose shadow memory is counted as the tool's.
 TEST(EmbeddedKmzMemory, ThousandsOfTilesInLittleMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "peak memory is measured in the plain build only";
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "peak memory is measured in the plain build only";
-#endif
-#endif
+  if (!peakMemoryIsMeasured()) GTEST_SKIP() << "peak memory is measured in the plain build only";
   LoopbackTileServer::Options options;
   // Noise does not compress: photo tiles of some tens of kilobytes, more
   // than 64 MiB in all.

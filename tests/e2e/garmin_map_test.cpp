@@ -877,14 +877,7 @@ std::int64_t archiveEntries(const std::string& path) {
 // Memory figures mean nothing under the sanitizers, whose shadow memory is
 // counted as the tool's.
 TEST(GarminMemory, FiveHundredImagesInLittleMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "peak memory is measured in the plain build only";
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "peak memory is measured in the plain build only";
-#endif
-#endif
+  if (!peakMemoryIsMeasured()) GTEST_SKIP() << "peak memory is measured in the plain build only";
   // 100 x 80 tiles at zoom 17: 25 x 20 blocks.
   const HandLevel area{17, 116385, 116484, 51597, 51676};
   LoopbackTileServer server(painting(grainPainter()));

@@ -37,17 +37,6 @@ const std::vector<HandLevel> KANTO_LEVELS = {
     {16, 57981, 58418, 25622, 25958},  // 147,606
 };
 
-bool underSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 std::vector<HandLevel> kantoUpTo(int finest) {
   std::vector<HandLevel> levels;
   for (const HandLevel& level : KANTO_LEVELS) {
@@ -85,7 +74,7 @@ BinaryResult runKanto(const TempDir& dir, const std::string& zoom, const std::st
 }
 
 TEST(SuperoverlayScale, TheKantoPlainAsAKmzInLittleMemory) {
-  if (underSanitizer()) GTEST_SKIP() << "peak memory is measured in the plain build only";
+  if (!peakMemoryIsMeasured()) GTEST_SKIP() << "peak memory is measured in the plain build only";
   TempDir dir;
   BinaryResult run = runKanto(dir, "11-15", "kanto");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -109,7 +98,7 @@ TEST(SuperoverlayScale, TheKantoPlainAsAKmzInLittleMemory) {
 // every document is there, nothing else is left beside it, and the links
 // from doc.kml down one branch lead to documents that read.
 TEST(SuperoverlayScale, TheKantoPlainAsADirectoryInLittleMemory) {
-  if (underSanitizer()) GTEST_SKIP() << "peak memory is measured in the plain build only";
+  if (!peakMemoryIsMeasured()) GTEST_SKIP() << "peak memory is measured in the plain build only";
   TempDir dir;
   BinaryResult run = runKanto(dir, "11-16", "kanto");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -100,6 +100,19 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
+// Whether a run's peak resident memory means what it says: not in a
+// sanitized build, whose shadow memory counts as the tool's.
+constexpr bool peakMemoryIsMeasured() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#endif
+#endif
+  return true;
+}
+
 // A run's environment with its own store roots below `dir` and the raw
 // code page 932 console.
 std::map<std::string, std::string> isolatedEnvironment(const TempDir& dir);
