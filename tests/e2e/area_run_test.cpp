@@ -22,11 +22,7 @@ using namespace testing;
 using layers::HandLevel;
 
 BinaryResult runArea(const TempDir& dir, std::vector<std::string> arguments) {
-  auto env = isolatedEnvironment(dir);
-  env["TILEKML_CONSOLE_ENCODING"] = "UTF-8";
-  BinaryRun run{"", dir.path(), env, std::move(arguments)};
-  run.inputClosed = true;
-  return runBinary(run);
+  return runBinary(utf8RunIn(dir, std::move(arguments)));
 }
 
 std::int64_t tilesIn(const HandLevel& level) {

@@ -65,10 +65,7 @@ std::set<std::string> entriesOf(const std::vector<HandLevel>& levels) {
 }
 
 BinaryResult runKanto(const TempDir& dir, const std::string& zoom, const std::string& name) {
-  auto env = isolatedEnvironment(dir);
-  env["TILEKML_CONSOLE_ENCODING"] = "UTF-8";
-  BinaryRun run{"", dir.path(), env, {"--layer", "std", "--superoverlay", "--bbox", KANTO, "--zoom", zoom, name}};
-  run.inputClosed = true;
+  BinaryRun run = utf8RunIn(dir, {"--layer", "std", "--superoverlay", "--bbox", KANTO, "--zoom", zoom, name});
   run.limit = std::chrono::minutes(10);  // hundreds of thousands of files on a busy machine
   return runBinary(run);
 }

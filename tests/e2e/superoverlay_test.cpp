@@ -174,11 +174,7 @@ void expectTree(const Archive& archive, const std::vector<ExpectedLayer>& layers
 }
 
 BinaryResult runLocal(const TempDir& dir, std::vector<std::string> arguments) {
-  auto env = isolatedEnvironment(dir);
-  env["TILEKML_CONSOLE_ENCODING"] = "UTF-8";
-  BinaryRun run{"", dir.path(), env, std::move(arguments)};
-  run.inputClosed = true;
-  return runBinary(run);
+  return runBinary(utf8RunIn(dir, std::move(arguments)));
 }
 
 const std::vector<std::string> DEFAULT_CENTRE = {"35_40_30", "139_45_0"};

@@ -2,7 +2,6 @@
 // neither damages the other's tiles, and the cache stays whole.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -72,14 +71,7 @@ TEST_F(FetchTest, TwoProcessesShareTheCacheAtOnce) {
     EXPECT_LE(server().requestsFor(tilePath(tile)), 2);
     EXPECT_TRUE(cached(tile) == server().tileBytes(tilePath(tile))) << tilePath(tile);
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((directory + "/tiles.sqlite").c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* check = nullptr;
-  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-  sqlite3_finalize(check);
-  sqlite3_close(db);
+  EXPECT_EQ(integrityOf(directory + "/tiles.sqlite"), "ok");
 }
 
 }  // namespace

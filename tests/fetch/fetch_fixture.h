@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,6 +31,24 @@ inline std::vector<TileAddress> tileBlock(int columns, int rows, const std::stri
       tiles.push_back({layer, 16, 58200 + column, 25800 + row, extension});
   }
   return tiles;
+}
+
+// What SQLite's own check says of the cache file at `path`: "ok" for a
+// whole one.
+inline std::string integrityOf(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string verdict = "cannot be opened";
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* check = nullptr;
+    verdict = "no answer";
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+      verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    }
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(db);
+  return verdict;
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -12,6 +12,7 @@
 
 #include "fetch/fetch_limits.h"
 #include "fetch/tile_cache.h"
+#include "fetch_fixture.h"
 #include "support/binary_run.h"
 
 namespace tilekml::fetch {
@@ -329,15 +330,7 @@ TEST(TileCache, AWriterKilledAtAnyMomentLeavesNoTornTile) {
     // its end.
     EXPECT_GE(whole, killAfter);
     EXPECT_LT(whole, TILES);
-
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.file("tiles.sqlite").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
-    sqlite3_close(db);
+    EXPECT_EQ(integrityOf(dir.file("tiles.sqlite")), "ok");
   }
 }
 

@@ -373,6 +373,14 @@ std::map<std::string, std::string> isolatedEnvironment(const TempDir& dir) {
           {"TILEKML_CONSOLE_ENCODING", "CP932"}};
 }
 
+BinaryRun utf8RunIn(const TempDir& dir, std::vector<std::string> arguments) {
+  auto env = isolatedEnvironment(dir);
+  env["TILEKML_CONSOLE_ENCODING"] = "UTF-8";
+  BinaryRun run{"", dir.path(), std::move(env), std::move(arguments)};
+  run.inputClosed = true;
+  return run;
+}
+
 std::set<std::string> leftBesideStores(const TempDir& dir) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {

@@ -117,6 +117,10 @@ constexpr bool peakMemoryIsMeasured() {
 // code page 932 console.
 std::map<std::string, std::string> isolatedEnvironment(const TempDir& dir);
 
+// A run of the tool in `dir`, with its own stores there, a UTF-8 console
+// for readable lines, and its standard input closed.
+BinaryRun utf8RunIn(const TempDir& dir, std::vector<std::string> arguments);
+
 // What a run left in `dir` beside the stores and the cache an isolated
 // environment keeps there.
 std::set<std::string> leftBesideStores(const TempDir& dir);
