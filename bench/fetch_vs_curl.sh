@@ -61,7 +61,6 @@ else
     sh -c "$fresh_files"
     curl_times+=("$(milliseconds_of $baseline)")
   done
-  median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
   r=$(median "${run_times[@]}") f=$(median "${fetcher_times[@]}") c=$(median "${curl_times[@]}")
   echo "tilekml: $r ms, fetch_driver: $f ms, curl: $c ms"
   echo "tilekml / curl: $(awk -v r="$r" -v c="$c" 'BEGIN{printf "%.3f", r / c}')," \

@@ -85,7 +85,6 @@ else
     driver_times+=("$(milliseconds_of $driver)")
     theirs_times+=("$(milliseconds_of $theirs)")
   done
-  median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
   o=$(median "${tool_times[@]}") d=$(median "${driver_times[@]}") t=$(median "${theirs_times[@]}")
   echo "tilekml: $o ms, garmin_blocks: $d ms, ImageMagick: $t ms"
   echo "tilekml / ImageMagick: $(awk -v o="$o" -v t="$t" 'BEGIN{printf "%.3f", o / t}')," \

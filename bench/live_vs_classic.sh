@@ -25,7 +25,6 @@ else
     live_times+=("$(milliseconds_of live_run)")
     classic_times+=("$(milliseconds_of classic_run)")
   done
-  median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
   live=$(median "${live_times[@]}")
   classic=$(median "${classic_times[@]}")
   echo "live: $live ms, classic: $classic ms, live / classic: $(awk -v l="$live" -v c="$classic" 'BEGIN{printf "%.3f", l / c}')"

@@ -30,6 +30,9 @@ milliseconds_of() {
   echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
 
+# The median of the numbers given as arguments.
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
+
 # A fresh work directory for the runs, removed on exit, with the tool's own
 # stores in it and the raw code page 932 console.
 enter_work_directory() {

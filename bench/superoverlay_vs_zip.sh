@@ -37,7 +37,6 @@ else
     tool_times+=("$(milliseconds_of tool_run)")
     zip_times+=("$(milliseconds_of zip_run)")
   done
-  median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
   t=$(median "${tool_times[@]}")
   z=$(median "${zip_times[@]}")
   echo "tilekml: $t ms, zip -r -1: $z ms, tilekml / zip: $(awk -v t="$t" -v z="$z" 'BEGIN{printf "%.3f", t / z}')"

@@ -68,7 +68,6 @@ if [ -n "$compiler" ] && "$compiler" -O2 -o line_floor "$here/bench/line_floor.c
       tool_times+=("$(milliseconds_of one_run)")
       floor_times+=("$(milliseconds_of floor_run)")
     done
-    median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
     t=$(median "${tool_times[@]}")
     f=$(median "${floor_times[@]}")
     echo "tilekml: $t ms, floor: $f ms, tilekml / floor: $(awk -v t="$t" -v f="$f" 'BEGIN{printf "%.2f", t / f}')"
